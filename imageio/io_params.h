@@ -1,0 +1,40 @@
+// TIOParams: the parameters record of the input/output object. Codecs read
+// their options from it and report what they found (size, image count, the
+// file's native pixel format) back into it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "document/raster_image.h"
+
+namespace zz {
+
+using TIOFileType = int32_t;
+
+struct TIOParams final : TIEBitmapParams {
+  std::string FileName;          // file last loaded or saved
+  TIOFileType FileType = 0;      // its type; also the fallback save type
+  int32_t ImageIndex = 0;        // which image of a multi-image file
+  int32_t ImageCount = 1;        // set by readers of multi-image files
+  int32_t Width = 0, Height = 0; // of the image last read or written
+  int32_t OriginalWidth = 0, OriginalHeight = 0;
+  int32_t JPEG_Quality = 80;
+  bool BMP_HandleTransparency = false;
+  TIEPixelFormat NativePixelFormat = ie24RGB;  // the format the file stores
+  // Type 21 "Raw Bitmap": headerless rows of this size and format.
+  int32_t RAW_Width = 0, RAW_Height = 0;
+  TIEPixelFormat RAW_PixelFormat = ie24RGB;
+  int32_t RAW_RowAlign = 8;      // row padding in bits (8 = none)
+  bool RAW_BottomUp = false;
+  // DAZ container options.
+  bool DAZ_GetThumbnail = false;
+  bool DAZ_StoreBackground = true;
+
+  std::unique_ptr<TIEBitmapParams> Clone() const override {
+    return std::make_unique<TIOParams>(*this);
+  }
+};
+
+}  // namespace zz
