@@ -1,0 +1,182 @@
+// The stack part of the view: the ordered layer list (index 0 = background
+// image layer), the current layer, automatic placement and the notifications
+// of adding, removing, clearing and arranging layers. Toolkit-free; the full
+// view (view/) derives from it and supplies client size, zoom and painting.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/layer.h"
+#include "document/layer_factory.h"
+#include "document/raster_image.h"
+
+namespace zz {
+
+// Layer behaviour switches (bit numbers).
+enum TIELayerOption : uint8_t {
+  loAllowMultiSelect, loAutoSelectMask, loAutoUndoChangesByUser, loAutoUndoChangesByCode,
+  loAutoPromptForImage, loAutoFixBorders, loAutoFixRotation, loDynamicCanvas,
+  loKeyboardShortcuts, loDisableTextEditOnDblClick, loPreventOutOfBounds, loPropsOnDblClick,
+  loResizeOnRotate, loDragSelection, loProtectBackground, loSwapBackgroundProps,
+  loAutoTextEditing, loStampMode, loShowRichTextToolbar, loAllowReturnsInRichText,
+  loAllowReturnsInPlainText, loShowRotationGrip, loCtrlClickToCopy, loPreventLayerDelete,
+  loSnapToPos, loEdgeSmoothing, loPreventDeselection, loScaleMultipleLayersAsGroup,
+  loAutoMergeNewLayers, loCtrlKeyToMultiSelect
+};
+using TIELayerOptions = uint32_t;
+inline constexpr TIELayerOptions LO(TIELayerOption o) { return TIELayerOptions(1) << o; }
+inline constexpr TIELayerOptions kDefaultLayerOptions = 0x0A6CA035;
+
+// Client size assumed when no view host tells the real one.
+inline constexpr int32_t kDefaultClientWidth = 1024;
+inline constexpr int32_t kDefaultClientHeight = 768;
+
+class TIELayerStack : public TIELayerOwner {
+ public:
+  explicit TIELayerStack(TIELayerFactory& Factory);
+  ~TIELayerStack() override;
+  TIELayerStack(const TIELayerStack&) = delete;
+  TIELayerStack& operator=(const TIELayerStack&) = delete;
+
+  int32_t LayersCount() const { return static_cast<int32_t>(fLayers.size()); }
+  // Throws "Index out of bounds (idx)" outside [0, count - 1].
+  TIELayer* Layers(int32_t idx) const;
+  TIELayer* CurrentLayer() const { return Layers(fLayersCurrent); }
+  int32_t LayersCurrent() const { return fLayersCurrent; }
+  void SetLayersCurrent(int32_t idx);
+  TIEBitmap* IEBitmap() const { return fIEBitmap; }
+  bool IEBitmapValid() const { return fIEBitmapValid; }
+
+  int32_t LayersAdd(TIELayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
+                    int32_t Height = 0);
+  void LayersInsert(int32_t Position, TIELayerKind Kind, int32_t PosX = -1, int32_t PosY = -1,
+                    int32_t Width = 0, int32_t Height = 0);
+  // SrcBitmap (image kind only) is taken over, or copied when DoCopyBitmap.
+  int32_t LayersInsertEx(int32_t Position, TIELayerKind Kind, int32_t PosX, int32_t PosY,
+                         int32_t Width, int32_t Height, std::unique_ptr<TIEBitmap> SrcBitmap,
+                         bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults, bool SelLayer);
+  // Inserts a layer built elsewhere (e.g. read from a file) at Position.
+  int32_t LayersInsertLayer(int32_t Position, std::unique_ptr<TIELayer> Layer);
+  // -2 removes all selected layers, -3 clears.
+  void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
+  void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
+                      bool SwapBackgroundProps, bool UpdateSelection);
+  void LayersClear(bool ClearLayer0);
+  void ClearAll();
+  int32_t LayersNameToIndex(const std::string& Name, bool MatchCase = false) const;
+  void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps = false);
+  void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps,
+                       bool CallLayerNotify);
+  TIELayer* FirstSelectedLayer() const;
+  TIELayerOptions LayerOptions() const { return fLayerOptions; }
+  void SetLayerOptions(TIELayerOptions v);
+  bool HasLayerOption(TIELayerOption o) const { return (fLayerOptions & LO(o)) != 0; }
+  // Property assignments "Name=Value" applied to every new layer.
+  std::vector<std::string>& LayerDefaults();
+  bool SetCurrentLayerEx(int32_t idx, bool UserAction, bool DeselectOthers, bool Repaint);
+
+  TColor Background() const { return fBackground; }
+  void SetBackground(TColor c) { fBackground = c; }
+  bool LayersSelectConstrains() const { return fLayersSelectConstrains; }
+  void SetLayersSelectConstrains(bool v) { fLayersSelectConstrains = v; }
+  int32_t NextLayerPosition() const { return fNextLayerPosition; }
+  bool PendingLayersChange() const { return fPendingLayersChange; }
+  void SetPendingLayersChange(bool v) { fPendingLayersChange = v; }
+  bool LayersDrawBox() const { return fLayersDrawBox; }
+  void SetLayersDrawBox(bool v) { fLayersDrawBox = v; }
+  int32_t LayersCaching() const { return fLayersCaching; }
+  void SetLayersCaching(int32_t v) { fLayersCaching = v; }
+  int32_t TextEditingLayer() const { return fTextEditingLayer; }
+  bool Modified() const { return fModified; }
+  void SetModified(bool v) { fModified = v; }
+
+  // Undo hooks; the undo store sets these (without them nothing is recorded).
+  bool AutoUndo() const { return fAutoUndo; }
+  void SetAutoUndo(bool v) { fAutoUndo = v; }
+  std::function<void(const std::string& Caption, TIEUndoSource Source)> fSaveUndoHook;
+  std::function<void(int32_t LayerIndex)> fClearUndoOfLayerHook;
+
+  // Events (single listener each; the sender is the stack).
+  std::function<void(TIELayerStack*, int32_t, TIELayerEvent)> fOnLayerNotify;
+  std::function<void(TIELayerStack*, int32_t, TIELayerEvent)> fOnLayerNotifyEx;
+  std::function<void(TIELayerStack*)> fOnLayerSelectionChange;
+  std::function<void(TIELayerStack*, int32_t, TIELayerKind)> fOnNewLayer;
+  std::function<void(TIELayerStack*)> fOnImageChange;
+  std::function<void(TIELayerStack*, int32_t)> fOnImageChangeEx;
+  // Listeners of the current bitmap (e.g. the thumbnail list): change code.
+  std::function<void(TIELayerStack*, int32_t)> fOnBitmapChange;
+
+  // Raises a layer notification: OnLayerNotifyEx always, OnLayerNotify except
+  // for the begin-, before-remove and removed events.
+  void DoLayerNotify(int32_t Layer, TIELayerEvent Event);
+  // Marks the view modified and fires the image-change events.
+  void ImageChange(int32_t Source);
+
+  // --- view services, overridden by the full view
+  virtual int32_t ClientWidth() const { return kDefaultClientWidth; }
+  virtual int32_t ClientHeight() const { return kDefaultClientHeight; }
+  virtual double ZoomX() const { return 100.0; }
+  virtual double ZoomY() const { return 100.0; }
+  virtual int32_t XBmp2Scr(double x) const;
+  virtual int32_t YBmp2Scr(double y) const;
+  virtual double XScr2Bmp(int32_t x) const;
+  virtual double YScr2Bmp(int32_t y) const;
+  virtual void Repaint() { ++fRepaintCount; }
+  virtual void CancelInteractions() {}
+  // Closes the in-place text editor without applying it.
+  virtual void CancelTextEditor() { fTextEditingLayer = -1; }
+  int32_t RepaintCount() const { return fRepaintCount; }
+
+  // --- TIELayerOwner
+  double OwnerZoomX() const override { return ZoomX(); }
+  double OwnerZoomY() const override { return ZoomY(); }
+  int32_t OwnerXBmp2Scr(double x) const override { return XBmp2Scr(x); }
+  int32_t OwnerYBmp2Scr(double y) const override { return YBmp2Scr(y); }
+  double OwnerXScr2Bmp(int32_t x) const override { return XScr2Bmp(x); }
+  double OwnerYScr2Bmp(int32_t y) const override { return YScr2Bmp(y); }
+  void OwnerSetPendingLayersChange() override { fPendingLayersChange = true; }
+  int32_t OwnerLayerCount() const override { return LayersCount(); }
+  TIELayer* OwnerLayerAt(int32_t idx) const override { return Layers(idx); }
+  int32_t OwnerIndexOf(const TIELayer* layer) const override;
+  int32_t OwnerCurrentIndex() const override { return fLayersCurrent; }
+  bool OwnerAllowMultiSelect() const override { return HasLayerOption(loAllowMultiSelect); }
+  void OwnerMoveLayer(int32_t curIndex, int32_t newIndex) override {
+    LayersArrange(curIndex, newIndex);
+  }
+  void OwnerSelectionChanged() override;
+  void OwnerRepaint() override { Repaint(); }
+
+  TIELayerFactory& Factory() const { return fFactory; }
+
+ protected:
+  // Points fIEBitmap at the current layer's bitmap when that is an image layer.
+  void SyncCurrentBitmap();
+  void SaveUndo(const std::string& caption, TIEUndoSource source);
+  void ApplyLayerDefaults(TIELayer& layer);
+  void DestroyLayer(int32_t idx);
+
+  TIELayerFactory& fFactory;
+  bool fIEBitmapValid = true;
+  bool fLayersSelectConstrains = true;
+  int32_t fNextLayerPosition = 0;
+  TIEBitmap* fIEBitmap = nullptr;
+  bool fPendingLayersChange = false;
+  std::vector<std::unique_ptr<TIELayer>> fLayers;
+  int32_t fLayersCurrent = 0;
+  TIELayerOptions fLayerOptions = kDefaultLayerOptions;
+  std::unique_ptr<std::vector<std::string>> fLayerDefaults;
+  bool fLayersDrawBox = false;
+  int32_t fLayersCaching = 0;
+  int32_t fTextEditingLayer = -1;
+  TColor fBackground;
+  bool fModified = false;
+  bool fAutoUndo = false;
+  int32_t fRepaintCount = 0;
+  bool fHasContent = true;
+};
+
+}  // namespace zz

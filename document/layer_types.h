@@ -1,0 +1,100 @@
+// Enumerations and small records shared by the layer base, the stack and the
+// layer kinds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document/ie_types.h"
+
+namespace zz {
+
+enum TIELayerKind : uint8_t { ielkImage, ielkShape, ielkLine, ielkPolyline, ielkText, ielkAngle };
+inline constexpr int kLayerKindCount = 6;
+
+// Fill gradient directions; end points per direction are in layers/outline_drawing.
+enum TIEGDIPlusGradient : uint8_t {
+  gpgNone, gpgHorizontal, gpgVertical, gpgHorzCenter, gpgVertCenter, gpgDiagonal,
+  gpgDiagonal2, gpgDiagCenter, gpgDiagCenter2, gpgLeft, gpgRight, gpgTop, gpgBottom,
+  gpgTopLeft, gpgTopRight, gpgBottomLeft, gpgBottomRight
+};
+inline constexpr int kGradientCount = 17;
+
+// Set of what does not scale with the zoom (bit flags).
+enum TIEScaleLockingItem : uint8_t { ieslBorder = 1, ieslFont = 2, ieslSize = 4 };
+using TIEScaleLocking = uint8_t;
+
+enum TIERulerMode : uint8_t { iermNone, iermHintOnly, iermLabel };
+
+enum TIEUnits : uint8_t {
+  ieuPixels, ieuInches, ieuCentimeters, ieuMillimeters, ieuPoints, ieuPicas, ieuFeet,
+  ieuYards, ieuMeters, ieuKilometers, ieuMiles
+};
+
+enum TIELayerFeatures : uint8_t {
+  ielfBorder, ielfRotation, ielfFill, ielfGradient, ielfMoveRotationCenter, ielfTextEditing,
+  ielfPointEditing, ielfShape, ielfAspectRatio, ielfFont
+};
+
+enum TIELayerEvent : uint8_t {
+  ielSelected, ielMoved, ielResized, ielMoving, ielResizing, ielRotating, ielRotated,
+  ielBeginResizing, ielBeginRotating, ielBeginMoving, ielDeselected, ielEdited,
+  ielBeginCreating, ielCreating, ielCreated, ielAction, ielLeftClicked, ielRightClicked,
+  ielDblClicked, ielMouseOver, ielEditedPoints, ielAddedPoint, ielMovedPoint, ielArranged,
+  ielBeforeRemove, ielRemoved, ielEditedProps, ielTextEditorClick, ielTextEditorChange,
+  ielNewLayer, ielMerged, ielGrouped
+};
+
+// Undo snapshot sources.
+enum TIEUndoSource : uint8_t {
+  ieuUnknown, ieuImage, ieuSelection, ieuObject, ieuLayer, ieuFullLayer, ieuObjectsAndLayers
+};
+
+enum TIELineJoin : uint8_t { ieljMiter, ieljBevel, ieljRound, ieljMiterClipped };
+
+// Font style bits.
+enum TFontStyleItem : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;
+
+// A toolkit font: Height is pixels at 96 dpi (Size 14 pt = 19 px).
+struct TIEFont {
+  std::string Name = "Arial";
+  int32_t Size = 12;  // points
+  TColor Color = clBlack;
+  TFontStyles Style = 0;
+  int32_t Charset = 1;  // DEFAULT_CHARSET
+  int32_t Height() const;
+  void SetHeight(int32_t pixels);
+  void Reset(int32_t size);
+  friend bool operator==(const TIEFont&, const TIEFont&) = default;
+};
+
+// Drop shadow or inner glow of a layer.
+struct TIEVSoftShadow {
+  bool Enabled = false;
+  double Radius = 3.0;
+  int32_t OffsetX = 0, OffsetY = 0;
+  int32_t Intensity = 100;  // 0 .. 100
+  TRGB ShadowColor{};
+  friend bool operator==(const TIEVSoftShadow&, const TIEVSoftShadow&) = default;
+};
+
+// Outline and gradient styling of text.
+struct TIECanvasTextStyling {
+  int32_t BorderWidth = 0;
+  TColor BorderColor = clBlack;
+  TIELineJoin BorderLineJoin = ieljMiter;
+  int32_t FillTransparency1 = 255;
+  int32_t FillTransparency2 = 255;
+  TColor FillColor2 = clRed;
+  TIEGDIPlusGradient FillGradient = gpgNone;
+  void Reset() { *this = TIECanvasTextStyling{}; }
+  friend bool operator==(const TIECanvasTextStyling&, const TIECanvasTextStyling&) = default;
+};
+
+// Information about the last drawing; reset to zero by SetDefaults.
+struct TIEDrawingInfo {
+  int32_t Values[8] = {};
+};
+
+}  // namespace zz

@@ -1,0 +1,51 @@
+// TIEImageLayer: a layer holding its own picture. Layer 0 of every document is
+// one (the background). Its natural size is its bitmap's size.
+#pragma once
+
+#include <memory>
+
+#include "document/layer.h"
+
+namespace zz {
+
+class TIEImageLayer : public TIELayer {
+ public:
+  // Owns Bitmap; a null Bitmap gets an empty 1 x 1 picture.
+  TIEImageLayer(TIELayerOwner* Owner, std::unique_ptr<TIEBitmap> Bitmap);
+
+  TIEBitmap* GetBitmap() override { return fBitmap.get(); }
+  TIEBitmap& Picture() { return *fBitmap; }
+  const TIEBitmap& Picture() const { return *fBitmap; }
+
+  double WidthD() const override;
+  double HeightD() const override;
+  int32_t OriginalWidth() const override { return fBitmap->Width(); }
+  int32_t OriginalHeight() const override { return fBitmap->Height(); }
+  double PreferredAspectRatio() const override;
+  bool SupportsFeature(TIELayerFeatures Feature) const override;
+  bool Modified() const override;
+  void SetModified(bool v) override;
+  // Whether the layer box differs from the bitmap's natural size.
+  bool IsResized() const;
+
+  TResampleFilter ResampleFilter() const { return fResampleFilter; }
+  void SetResampleFilter(TResampleFilter f) { fResampleFilter = f; LayerChanged(true, true); }
+
+  void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
+                     bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
+  void Update(bool ForceUpdate = false) override;
+  void Clear() override;
+
+ protected:
+  void SetKindDefaults() override;
+  void AssignKindData(const TIELayer& Source) override;
+  void BeforeLayerChanged() override;
+  void InvertMaskPixels() override;
+  void EnsureAlphaForFeathering() override;
+
+ private:
+  std::unique_ptr<TIEBitmap> fBitmap;
+  TResampleFilter fResampleFilter = rfFastLinear;
+};
+
+}  // namespace zz
