@@ -1,4 +1,4 @@
-#include "layers/points_list.h"
+#include "document/points_list.h"
 
 #include <gtest/gtest.h>
 
