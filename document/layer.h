@@ -16,6 +16,7 @@ namespace zz {
 
 class TIELayer;
 class TIEDPointsList;
+struct TIEPaintContext;
 
 using TGuid = std::array<uint8_t, 16>;
 TGuid NewGuid();  // random (version 4) GUID
@@ -221,6 +222,18 @@ class TIELayer {
   virtual void Update(bool ForceUpdate = false);
   // Image layers: reset to a single white pixel. Other kinds: nothing.
   virtual void Clear() {}
+  // Draws the layer onto Dst during composition. The base is the path of the
+  // vector kinds: content rendered at the zoomed size, then placed.
+  virtual void PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx);
+  // Image layers: applies Rotate (and the box size) to the pixels so the layer
+  // draws the same unrotated. Other kinds draw their own rotation: nothing.
+  virtual void ApplyRotationToPixels(TIEAntialiasMode /*Filter*/) {}
+  // The layer's outline on screen as last painted when it was rotated (image
+  // layers), for hit testing; false when not rotated.
+  bool RotatedCorners(std::array<TPoint, 4>& corners) const {
+    if (fHasRotatedCorners) corners = fRotatedCorners;
+    return fHasRotatedCorners;
+  }
 
   // --- caches
   void InvalidateCache();
@@ -326,6 +339,9 @@ class TIELayer {
   TIEVSoftShadow fSoftShadow;
   TIEVSoftShadow fInnerGlow;
   std::unique_ptr<uint8_t[]> fUserData;
+  std::array<TPoint, 4> fRotatedCorners{};
+  bool fHasRotatedCorners = false;
+  std::unique_ptr<TIEBitmap> fScratch;  // content when caches are off
 
  public:
   int32_t LayerSize() const { return fLayerSize; }

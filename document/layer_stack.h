@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/composition.h"
 #include "document/layer.h"
 #include "document/layer_factory.h"
 #include "document/raster_image.h"
@@ -117,6 +118,9 @@ class TIELayerStack : public TIELayerOwner {
   void ImageChange(int32_t Source);
 
   // --- view services, overridden by the full view
+  // The paint context fields the view decides (fast drawing, filters, style).
+  virtual void FillPaintContext(TIEPaintContext& ctx, int32_t LayerIndex) const;
+  virtual TResampleFilter DisplayFilter() const { return rfFastLinear; }
   virtual int32_t ClientWidth() const { return kDefaultClientWidth; }
   virtual int32_t ClientHeight() const { return kDefaultClientHeight; }
   virtual double ZoomX() const { return 100.0; }
@@ -152,6 +156,44 @@ class TIELayerStack : public TIELayerOwner {
 
   TIELayerFactory& Factory() const { return fFactory; }
 
+  // --- composition (document/layer_merge.cpp)
+  // Paints every layer in index order onto Dst under Map. DrawBackground, when
+  // set, is called once before the first drawn layer.
+  void LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
+                     const std::function<void()>& DrawBackground = {});
+  // All layers at 100 % into Destination (ie24RGB); with AdjustBitmap it is
+  // resized to the union of all layers first.
+  void LayersDrawTo(TIEBitmap& Destination, bool AdjustBitmap);
+  void LayersMergeAll(bool AlphaCompositing);
+  // Merges Layer2 onto Layer1 (either order); the result replaces the lower.
+  void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer = true);
+  // An empty list merges all layers.
+  void LayersMerge(const std::vector<int32_t>& LayerList);
+  // The composite into Destination; the document is left unchanged.
+  bool LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput = false);
+  // The union of all layers' rectangles in document pixels.
+  TRect LayersRect() const;
+  // A copy of a layer (any kind) owned by Owner.
+  std::unique_ptr<TIELayer> CloneLayer(const TIELayer& Source, TIELayerOwner* Owner) const;
+
+  bool LayersCropped() const { return fLayersCropped; }
+  void SetLayersCropped(bool v) { fLayersCropped = v; }
+  TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
+  void SetLayersMergeFilter(TResampleFilter f) { fLayersMergeFilter = f; }
+  TIEAntialiasMode LayersRotationFilter() const { return fLayersRotationFilter; }
+  void SetLayersRotationFilter(TIEAntialiasMode f) { fLayersRotationFilter = f; }
+  bool LayersFastOutput() const { return fLayersFastOutput; }
+  void SetLayersFastOutput(bool v) { fLayersFastOutput = v; }
+  int32_t MinBitmapSize() const { return fMinBitmapSize; }
+  bool EnableAlphaChannel() const { return fEnableAlphaChannel; }
+  void SetEnableAlphaChannel(bool v) { fEnableAlphaChannel = v; }
+  // Progress of long merges (percent) and their end.
+  std::function<void(TIELayerStack*, int32_t)> fOnProgress;
+  std::function<void(TIELayerStack*)> fOnFinishWork;
+  // Suspends repaints while merging; balanced by ResumeRepaint.
+  void SuspendRepaint() { ++fRepaintSuspended; }
+  void ResumeRepaint();
+
  protected:
   // Points fIEBitmap at the current layer's bitmap when that is an image layer.
   void SyncCurrentBitmap();
@@ -177,6 +219,20 @@ class TIELayerStack : public TIELayerOwner {
   bool fAutoUndo = false;
   int32_t fRepaintCount = 0;
   bool fHasContent = true;
+  bool fLayersCropped = false;
+  TResampleFilter fLayersMergeFilter = rfLanczos3;
+  TIEAntialiasMode fLayersRotationFilter = ierFast;
+  bool fLayersFastOutput = false;
+  int32_t fMinBitmapSize = 2;
+  bool fEnableAlphaChannel = true;
+  int32_t fRepaintSuspended = 0;
+
+ private:
+  // Turns layer idx into an image layer in place (vector kinds rendered with
+  // alpha, image rotation applied to the pixels).
+  void ConvertToImageLayer(int32_t idx);
+  // The two-layer merge; returns the new image layer (not yet inserted).
+  std::unique_ptr<TIELayer> MergeTwo(int32_t lower, int32_t upper);
 };
 
 }  // namespace zz

@@ -35,6 +35,10 @@ class TIEImageLayer : public TIELayer {
                      bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
   void Update(bool ForceUpdate = false) override;
   void Clear() override;
+  void PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) override;
+  // Applies Rotate to the pixels (bitmap grows to the rotated box, corners
+  // transparent) and moves the layer so the picture stays in place.
+  void ApplyRotationToPixels(TIEAntialiasMode Filter) override;
 
  protected:
   void SetKindDefaults() override;
