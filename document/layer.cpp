@@ -291,10 +291,10 @@ double TIELayer::Rotate() const { return NormaliseAngle(fRotate); }
 void TIELayer::SetRotate(double v) {
   if (!std::isfinite(v)) return;
   if (v == std::trunc(v) && std::fmod(v, 360.0) == 0) v = 0;
-  // Absurd values fold first so the loops below stay short.
-  if (std::fabs(v) > 1e9) v = std::fmod(v, 360.0);
-  while (v > 360.0) v -= 360.0;
-  while (v < -360.0) v += 360.0;
+  // One turn is taken off (725 is stored as 365); reading normalises fully.
+  if (std::fabs(v) > 1e9) v = std::fmod(v, 360.0);  // absurd input
+  if (v > 360.0) v -= 360.0;
+  if (v < -360.0) v += 360.0;
   if (v == Rotate()) return;
   const double oldStored = fRotate;
   fRotate = v;

@@ -144,7 +144,6 @@ std::unique_ptr<TIELayer> TIELayerStack::MergeTwo(int32_t lower, int32_t upper) 
 
   const int lCap = std::clamp(L->Transparency(), 0, 255), uCap = std::clamp(U->Transparency(), 0, 255);
   const TBlendColorRow blend = BlendColorRowFor(U->Operation());
-  std::vector<uint8_t> blended(static_cast<size_t>(out->Width()) * 3);
 
   for (int y = 0; y < out->Height(); ++y) {
     const int dy = R.Top + y;

@@ -295,7 +295,9 @@ void TIEBitmap::Fill(double Value) {
       break;
     }
     default: {  // the colour formats take Value as a TColor
-      const TRGB c = TColor2TRGB(static_cast<TColor>(static_cast<int64_t>(Trunc(Value))));
+      // TColor values reach 0xFFFFFFFF, beyond the 32-bit signed range.
+      const double t = std::trunc(Value);
+      const TRGB c = TColor2TRGB(t >= 0 && t <= 4294967295.0 ? static_cast<TColor>(static_cast<int64_t>(t)) : 0);
       FillRGB(c);
       return;
     }

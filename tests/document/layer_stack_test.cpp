@@ -233,6 +233,8 @@ TEST_F(Editor, MultiSelectionSelectsGroupsAndDeselectsOthers) {
   stack.LayersAdd(ielkShape);
   stack.Layers(1)->SetGroupIndex(7);
   stack.Layers(3)->SetGroupIndex(7);
+  stack.SetCurrentLayerEx(2, true, true, true);
+  EXPECT_FALSE(stack.Layers(3)->Selected());
   stack.SetCurrentLayerEx(1, true, true, true);
   EXPECT_TRUE(stack.Layers(1)->Selected());
   EXPECT_TRUE(stack.Layers(3)->Selected());
