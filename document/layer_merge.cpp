@@ -132,8 +132,12 @@ std::unique_ptr<TIELayer> TIELayerStack::MergeTwo(int32_t lower, int32_t upper) 
   const TIEBitmap& lb = *L->GetBitmap();
   const TIEBitmap& ub = upperPixels;
 
+  // An invisible layer contributes nothing: no pixels and no area.
+  const bool lVis = L->Visible(), uVis = U->Visible();
   const TRect lr = L->LayerRect(), ur = U->LayerRect();
-  const TRect R = (fLayersCropped || (U->Cropped() && lower == 0)) ? lr : Union(lr, ur);
+  TRect R = (fLayersCropped || (U->Cropped() && lower == 0)) ? lr : Union(lr, ur);
+  if (!uVis) R = lr;
+  else if (!lVis && !(fLayersCropped || (U->Cropped() && lower == 0))) R = ur;
   auto out = std::make_unique<TIEBitmap>();
   out->Allocate(std::max(1, R.Width()), std::max(1, R.Height()), ie24RGB, -1, 255);
   TIEBitmap* oa = out->AlphaChannel();
@@ -148,8 +152,8 @@ std::unique_ptr<TIELayer> TIELayerStack::MergeTwo(int32_t lower, int32_t upper) 
   for (int y = 0; y < out->Height(); ++y) {
     const int dy = R.Top + y;
     const int ly = dy - lr.Top, uy = dy - ur.Top;
-    const bool lRow = ly >= 0 && ly < lb.Height();
-    const bool uRow = uy >= 0 && uy < ub.Height();
+    const bool lRow = lVis && ly >= 0 && ly < lb.Height();
+    const bool uRow = uVis && uy >= 0 && uy < ub.Height();
     uint8_t* op = out->GetScanline(y);
     uint8_t* opa = oa->GetScanline(y);
     const uint8_t* lp = lRow ? lb.GetScanline(ly) : nullptr;
@@ -200,6 +204,7 @@ std::unique_ptr<TIELayer> TIELayerStack::MergeTwo(int32_t lower, int32_t upper) 
   result->SetVisibleBox(L->VisibleBox());
   result->SetSelectable(L->Selectable());
   result->SetName(L->Name());
+  result->SetVisible(lVis || uVis);
   return result;
 }
 
