@@ -592,7 +592,7 @@ void TIELayer::Assign(const TIELayer& Source) {
   if (fFont && Source.fFont) *fFont = *Source.fFont;
   fSoftShadow = Source.fSoftShadow;
   fInnerGlow = Source.fInnerGlow;
-  fTextStyling = Source.fTextStyling;
+  fTextStyling.Assign(Source.fTextStyling);
   fUserData.reset();
   fUserDataLen = 0;
   if (sameKind) AssignKindData(Source);

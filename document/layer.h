@@ -11,6 +11,7 @@
 #include "document/ie_types.h"
 #include "document/layer_types.h"
 #include "document/raster_image.h"
+#include "document/text_styling.h"
 
 namespace zz {
 

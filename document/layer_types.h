@@ -50,7 +50,8 @@ enum TIEUndoSource : uint8_t {
   ieuUnknown, ieuImage, ieuSelection, ieuObject, ieuLayer, ieuFullLayer, ieuObjectsAndLayers
 };
 
-enum TIELineJoin : uint8_t { ieljMiter, ieljBevel, ieljRound, ieljMiterClipped };
+// Stored as a byte in text styling records.
+enum TIECanvasPenLineJoin : uint8_t { ieljMiter, ieljBevel, ieljRound, ieljMiterClipped };
 
 // Font style bits.
 enum TFontStyleItem : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -77,19 +78,6 @@ struct TIEVSoftShadow {
   int32_t Intensity = 100;  // 0 .. 100
   TRGB ShadowColor{};
   friend bool operator==(const TIEVSoftShadow&, const TIEVSoftShadow&) = default;
-};
-
-// Outline and gradient styling of text.
-struct TIECanvasTextStyling {
-  int32_t BorderWidth = 0;
-  TColor BorderColor = clBlack;
-  TIELineJoin BorderLineJoin = ieljMiter;
-  int32_t FillTransparency1 = 255;
-  int32_t FillTransparency2 = 255;
-  TColor FillColor2 = clRed;
-  TIEGDIPlusGradient FillGradient = gpgNone;
-  void Reset() { *this = TIECanvasTextStyling{}; }
-  friend bool operator==(const TIECanvasTextStyling&, const TIECanvasTextStyling&) = default;
 };
 
 // Information about the last drawing; reset to zero by SetDefaults.

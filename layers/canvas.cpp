@@ -115,31 +115,6 @@ void TIECanvasFont::SetSize(double Points) { Height = -IERound(Points * 96.0 / 7
 
 double TIECanvasFont::Size() const { return std::abs(Height) * 72.0 / 96.0; }
 
-void TIECanvasTextStyling::Reset() {
-  SetBorderWidth(0);
-  BorderColor = clBlack;
-  BorderLineJoin = ieljMiter;
-  FillTransparency1 = 255;
-  FillTransparency2 = 255;
-  FillColor2 = clRed;
-  FillGradient = gpgNone;
-}
-
-void TIECanvasTextStyling::Assign(const TIECanvasTextStyling& Source) {
-  SetBorderWidth(Source.fBorderWidth);
-  BorderColor = Source.BorderColor;
-  BorderLineJoin = Source.BorderLineJoin;
-  FillTransparency1 = Source.FillTransparency1;
-  FillTransparency2 = Source.FillTransparency2;
-  FillColor2 = Source.FillColor2;
-  FillGradient = Source.FillGradient;
-}
-
-void TIECanvasTextStyling::SetBorderWidth(int v) {
-  if (v == fBorderWidth) return;
-  fBorderWidth = v;
-  if (OnSizeChange) OnSizeChange(this);
-}
 
 // ---------------------------------------------------------------------------
 // Path geometry

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "document/ie_types.h"
+#include "document/text_styling.h"
 #include "layers/gradient.h"
 
 namespace zz {
@@ -29,8 +30,6 @@ enum TIEGPPenStyle : uint8_t {
   iegpSolid, iegpDash, iegpDot, iegpDashDot, iegpDashDotDot, iegpNarrowDash, iegpWideDash
 };
 
-// Stored as a byte in text styling records.
-enum TIECanvasPenLineJoin : uint8_t { ieljMiter, ieljBevel, ieljRound, ieljMiterClipped };
 
 enum TIESmoothingMode : uint8_t { iesmBestPerformance, iesmBestRenderingQuality };
 
@@ -80,33 +79,6 @@ struct TIECanvasFont {
   friend bool operator==(const TIECanvasFont&, const TIECanvasFont&) = default;
 };
 
-// Outlined or gradient-filled glyphs. Text is drawn as glyph outlines when
-// the outline is visible (width >= 1, colour not clNone) or a gradient is set.
-class TIECanvasTextStyling {
- public:
-  TIECanvasTextStyling() { Reset(); }
-  void Reset();
-  void Assign(const TIECanvasTextStyling& Source);
-
-  int BorderWidth() const { return fBorderWidth; }
-  void SetBorderWidth(int v);  // raises OnSizeChange when it changes
-  TColor BorderColor = clBlack;
-  TIECanvasPenLineJoin BorderLineJoin = ieljMiter;
-  int FillTransparency1 = 255;
-  int FillTransparency2 = 255;
-  TColor FillColor2 = clRed;
-  TIEGDIPlusGradient FillGradient = gpgNone;
-
-  bool OutlineVisible() const { return fBorderWidth >= 1 && BorderColor != clNone; }
-  bool GradientSet(TColor FontColor) const {
-    return UsesGradient(FillGradient, FontColor, FillColor2);
-  }
-
-  std::function<void(TIECanvasTextStyling*)> OnSizeChange;
-
- private:
-  int fBorderWidth = 0;
-};
 
 // Path geometry in canvas coordinates. Quadratic curves and elliptical arcs
 // are kept as cubic curves, so every path is moves, lines, cubics and closes.

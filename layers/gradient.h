@@ -6,16 +6,12 @@
 #include <cstdint>
 
 #include "document/ie_types.h"
+#include "document/layer_types.h"
 
 namespace zz {
 
-// Stored as a byte in layer records; the order is part of the file format.
-enum TIEGDIPlusGradient : uint8_t {
-  gpgNone, gpgHorizontal, gpgVertical, gpgHorzCenter, gpgVertCenter, gpgDiagonal,
-  gpgDiagonal2, gpgDiagCenter, gpgDiagCenter2, gpgLeft, gpgRight, gpgTop, gpgBottom,
-  gpgTopLeft, gpgTopRight, gpgBottomLeft, gpgBottomRight
-};
-inline constexpr int kGradientDirectionCount = 17;
+// TIEGDIPlusGradient itself lives with the layer types (document/layer_types.h).
+inline constexpr int kGradientDirectionCount = kGradientCount;
 
 struct TIEGradientPoints {
   TPoint P1, P2;

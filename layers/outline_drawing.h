@@ -10,7 +10,7 @@
 #include "document/ie_types.h"
 #include "layers/canvas.h"
 #include "layers/gradient.h"
-#include "layers/points_list.h"
+#include "document/points_list.h"
 
 namespace zz {
 
