@@ -22,6 +22,10 @@ struct TIOParams final : TIEBitmapParams {
   int32_t OriginalWidth = 0, OriginalHeight = 0;
   int32_t JPEG_Quality = 80;
   bool BMP_HandleTransparency = false;
+  int32_t WEBP_Quality = 80;     // lossy WebP quality 0..100
+  bool WEBP_Lossless = false;
+  // JPEG 2000: compression ratio of the single quality layer; 0 = lossless.
+  double J2000_Rate = 0;
   TIEPixelFormat NativePixelFormat = ie24RGB;  // the format the file stores
   // Type 21 "Raw Bitmap": headerless rows of this size and format.
   int32_t RAW_Width = 0, RAW_Height = 0;
