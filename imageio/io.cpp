@@ -54,12 +54,17 @@ const TIEBitmap& GenericWriteSource(const TIEBitmap& bmp, TIEBitmap& tmp) {
 bool IEWriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& data) {
   if (FileName.empty()) return false;
   size_t slash = FileName.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : FileName.substr(0, slash);
-  if (dir.empty()) dir = "/";
+  const std::string dir = slash == std::string::npos ? std::string(".")
+                         : slash == 0               ? std::string("/")
+                                                    : FileName.substr(0, slash);
   std::string base = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
   if (base.empty()) return false;
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
-  std::vector<char> path(tmpl.begin(), tmpl.end());
+  std::vector<char> path;
+  path.reserve(dir.size() + base.size() + 10);
+  path.insert(path.end(), dir.begin(), dir.end());
+  for (char c : std::string_view("/.")) path.push_back(c);
+  path.insert(path.end(), base.begin(), base.end());
+  for (char c : std::string_view(".XXXXXX")) path.push_back(c);
   path.push_back('\0');
   int fd = ::mkostemp(path.data(), O_CLOEXEC);  // O_EXCL, mode 0600
   if (fd < 0) return false;

@@ -17,8 +17,8 @@ struct MemImageFree {
 std::unique_ptr<LibRaw> Open(const uint8_t* data, size_t size) {
   if (!data || size < 16) return nullptr;
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-  raw->imgdata.rawparams.max_raw_memory_mb = 2048;
-  if (raw->open_buffer(data, size) != LIBRAW_SUCCESS) return nullptr;
+  raw->imgdata.params.max_raw_memory_mb = 2048;
+  if (raw->open_buffer(const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS) return nullptr;
   return raw;
 }
 

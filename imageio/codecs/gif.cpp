@@ -317,7 +317,7 @@ bool WriteGIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   if (!g) return false;
   bool ok = false;
   ColorMapObject* cmap = GifMakeMapObject(mapSize, pal.data());
-  std::vector<GifPixelType> line(size_t(w));
+  std::vector<GifPixelType> line(static_cast<size_t>(w));
   do {
     if (!cmap) break;
     EGifSetGifVersion(g, true);
