@@ -33,6 +33,8 @@ void FlushCallback(png_structp) {}
 
 void Silent(png_structp, png_const_charp) {}
 
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 struct ReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -183,7 +185,7 @@ bool Encode(WriteState& s, const TIEBitmap& src, std::vector<uint8_t>& out) {
 bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
   if (!data || !TryPNG(data, size)) return false;
   ReadState s;
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, Silent);
   if (!s.png) return false;
   s.info = png_create_info_struct(s.png);
   if (!s.info) return false;
@@ -204,7 +206,7 @@ bool WritePNG(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   const TIEBitmap& src =
       direct ? bmp : IEAsFormat(bmp, (pf == ie1g) ? ie8g : ie24RGB, tmp);
   WriteState s;
-  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, Silent);
   if (!s.png) return false;
   s.info = png_create_info_struct(s.png);
   if (!s.info) return false;

@@ -52,7 +52,15 @@ toff_t ProcSeek(thandle_t h, toff_t off, int whence) {
 
 int ProcClose(thandle_t) { return 0; }
 toff_t ProcSize(thandle_t h) { return static_cast<MemFile*>(h)->size; }
-int ProcMap(thandle_t, void**, toff_t*) { return 0; }
+// Reading maps the buffer itself (libtiff's unmapped path misreads some
+// uncompressed tiles).
+int ProcMap(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<MemFile*>(h);
+  if (!m->data) return 0;
+  *base = const_cast<uint8_t*>(m->data);
+  *size = m->size;
+  return 1;
+}
 void ProcUnmap(thandle_t, void*, toff_t) {}
 
 // libtiff prints warnings and errors on stderr by default.
@@ -147,7 +155,7 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   MemFile m;
   m.data = data;
   m.size = size;
-  TiffPtr t = Open(m, "rm");
+  TiffPtr t = Open(m, "r");
   if (!t) return false;
   const tdir_t count = TIFFNumberOfDirectories(t.get());
   if (count < 1 || params.ImageIndex < 0 || uint32_t(params.ImageIndex) >= count) return false;
