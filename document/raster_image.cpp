@@ -3,6 +3,7 @@
 #include "document/raster_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -70,7 +71,7 @@ void CheckInside(const TIEBitmap& b, int x, int y) {
 // Writes the Bpp-byte pattern Px over every pixel of every row; rows are
 // produced from a small repeated block so the loop only stores.
 void FillPattern(TIEBitmap& b, const uint8_t* Px, int Bpp) {
-  const int64_t rowBytes = int64_t(b.Width()) * Bpp;
+  const int64_t rowBytes = b.PixelFormat() == ie1g ? (int64_t(b.Width()) + 7) / 8 : int64_t(b.Width()) * Bpp;
   bool uniform = true;
   for (int i = 1; i < Bpp; ++i) uniform = uniform && Px[i] == Px[0];
   if (uniform) {
@@ -91,14 +92,17 @@ void FillPattern(TIEBitmap& b, const uint8_t* Px, int Bpp) {
 
 }  // namespace
 
-TIEBitmap::TIEBitmap() = default;
+TIEBitmap::TIEBitmap() {
+  for (int i = 0; i < 256; ++i) fPalette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+}
 
-TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TColor FillColor, int Alpha) {
+TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TColor FillColor, int Alpha) : TIEBitmap() {
   Allocate(ImageWidth, ImageHeight, FillColor, Alpha);
 }
 
 TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TIEPixelFormat ImagePixelFormat,
-                     double FillValue, int Alpha) {
+                     double FillValue, int Alpha)
+    : TIEBitmap() {
   Allocate(ImageWidth, ImageHeight, ImagePixelFormat, FillValue, Alpha);
 }
 
@@ -295,7 +299,8 @@ void TIEBitmap::Fill(double Value) {
       break;
     }
     default: {  // the colour formats take Value as a TColor
-      const TRGB c = TColor2TRGB(static_cast<TColor>(static_cast<int64_t>(Trunc(Value))));
+      const double t = std::isfinite(Value) ? std::clamp(std::trunc(Value), -4294967295.0, 4294967295.0) : 0;
+      const TRGB c = TColor2TRGB(static_cast<TColor>(static_cast<uint32_t>(static_cast<int64_t>(t))));
       FillRGB(c);
       return;
     }
