@@ -244,4 +244,14 @@ std::vector<TDPoint> BuildShapeOutlinePoints(TIEShape Shape, double AspectRatio,
   return std::move(b.P);
 }
 
+void BuildShapeOutline(TIEDPointsList& Points, int32_t& Count, TIEShape Shape, double AspectRatio,
+                       int32_t ShapeModifier, bool KeepAspect, int32_t Angle, int32_t Height, int32_t Width,
+                       int32_t Top, int32_t Left, int32_t CurveQuality) {
+  const std::vector<TDPoint> pts = BuildShapeOutlinePoints(Shape, AspectRatio, ShapeModifier, KeepAspect, Angle,
+                                                           Height, Width, Top, Left, CurveQuality);
+  Points.Clear();
+  Points.AddPoints(pts);
+  Count = Points.PointCount();
+}
+
 }  // namespace zz
