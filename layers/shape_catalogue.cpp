@@ -38,7 +38,7 @@ constexpr std::array<const char*, kShapeCount> kShapeNames = {
 constexpr double kPi = std::numbers::pi;
 double Rad(double deg) { return deg * kPi / 180.0; }
 
-// Angle of (dx, dy) in whole-degree-free form, counter-clockwise on screen.
+// Angle of (dx, dy) in degrees, counter-clockwise on a y-down screen.
 double ScreenAngle(double dx, double dy) { return std::atan2(-dy, dx) * 180.0 / kPi; }
 
 }  // namespace

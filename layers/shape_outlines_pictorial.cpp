@@ -224,7 +224,7 @@ void AddLink(Entries& t, double cx, double cy, double deg) {
   auto at = [&](double along, double across) {
     return TDPoint{cx + along * ax + across * nx, cy + along * ay + across * ny};
   };
-  auto ring = [&](double r, bool first, double quarter) {
+  auto ring = [&](double r, double quarter) {
     const TDPoint pts[7] = {at(-half, r), at(half, r), at(half + r, 0), at(half, -r),
                             at(-half, -r), at(-half - r, 0), at(-half, r)};
     t.push_back({0, pts[0].X, pts[0].Y});
@@ -234,10 +234,9 @@ void AddLink(Entries& t, double cx, double cy, double deg) {
     t.push_back({0, pts[4].X, pts[4].Y});
     t.push_back({quarter, pts[5].X, pts[5].Y});
     t.push_back({quarter, pts[6].X, pts[6].Y});
-    (void)first;
   };
-  ring(0.17, true, kQuarterCCW);
-  ring(0.09, false, kQuarterCCW);
+  ring(0.17, kQuarterCCW);
+  ring(0.09, kQuarterCCW);
   t.push_back(kCloseEntry);
 }
 
