@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/ie_types.h"
-#include "layers/points_list.h"
+#include "document/points_list.h"
 
 namespace zz {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document/ie_exception.h"
-#include "layers/points_list.h"
+#include "document/points_list.h"
 
 namespace zz {
 namespace {
