@@ -196,21 +196,12 @@ void TIEBitmap::CopyRectFrom(const TIEBitmap& Source, int dx, int dy) {
                 size_t(x1 - x0) * bpp);
 }
 
-namespace {
-
-// Resizes B keeping its top-left corner; false when the new block cannot be had.
-bool ResizeKeepingTopLeft(TIEBitmap& B, int w, int h, TIEBitmap& Scratch) {
-  Scratch.Palette() = B.Palette();
-  return Scratch.Allocate(w, h, B.PixelFormat());
-}
-
-}  // namespace
-
 void TIEBitmap::SetWidth(int v) {
   if (v == fWidth) return;
   TIEBitmap out;
   out.fIsAlpha = fIsAlpha;
-  if (!ResizeKeepingTopLeft(*this, v, fHeight, out)) return;
+  out.fPalette = fPalette;
+  if (!out.Reserve(v, fHeight, fPixelFormat)) return;
   out.CopyRectFrom(*this, 0, 0);
   if (fAlphaChannel) fAlphaChannel->SetWidth(v);
   out.fAlphaChannel = std::move(fAlphaChannel);
@@ -222,7 +213,8 @@ void TIEBitmap::SetHeight(int v) {
   if (v == fHeight) return;
   TIEBitmap out;
   out.fIsAlpha = fIsAlpha;
-  if (!ResizeKeepingTopLeft(*this, fWidth, v, out)) return;
+  out.fPalette = fPalette;
+  if (!out.Reserve(fWidth, v, fPixelFormat)) return;
   out.CopyRectFrom(*this, 0, 0);
   if (fAlphaChannel) fAlphaChannel->SetHeight(v);
   out.fAlphaChannel = std::move(fAlphaChannel);
