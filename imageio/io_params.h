@@ -28,9 +28,14 @@ struct TIOParams final : TIEBitmapParams {
   TIEPixelFormat RAW_PixelFormat = ie24RGB;
   int32_t RAW_RowAlign = 8;      // row padding in bits (8 = none)
   bool RAW_BottomUp = false;
-  // DAZ container options.
+  // DAZ container options and header values found on load.
+  TIOFileType DAZ_Compression = -1;
+  std::string DAZ_Description;
   bool DAZ_GetThumbnail = false;
   bool DAZ_StoreBackground = true;
+  int32_t DAZ_SaveAsVersion = -1;
+  int32_t DAZ_LayerCount = 0;
+  int32_t DAZ_Version = 0;
 
   std::unique_ptr<TIEBitmapParams> Clone() const override {
     return std::make_unique<TIOParams>(*this);
