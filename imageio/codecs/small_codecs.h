@@ -1,5 +1,6 @@
-// The raster formats written here (no well-kept library covers them), and the
-// few helpers their adapters share. Every function follows imageio/codecs/codec.h.
+// Helpers shared by the adapters of the small raster formats written here
+// (bmp, pcx, dcx, tga, pnm, wbmp, ico, psd, dicom, raw_bitmap); their entry
+// points are declared in codecs.h.
 #pragma once
 
 #include <cstddef>
@@ -8,53 +9,10 @@
 
 #include "document/raster_image.h"
 #include "imageio/codecs/codec.h"
+#include "imageio/codecs/codecs.h"
 #include "imageio/io_params.h"
 
 namespace zz {
-
-bool ReadBMP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteBMP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryBMP(const uint8_t* data, size_t size);
-
-bool ReadPCX(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WritePCX(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryPCX(const uint8_t* data, size_t size);
-
-bool ReadDCX(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteDCX(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryDCX(const uint8_t* data, size_t size);
-
-bool ReadTGA(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteTGA(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryTGA(const uint8_t* data, size_t size);
-
-bool ReadPNM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WritePNM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryPNM(const uint8_t* data, size_t size);
-
-bool ReadWBMP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteWBMP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryWBMP(const uint8_t* data, size_t size);
-
-bool ReadICO(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteICO(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryICO(const uint8_t* data, size_t size);
-
-bool ReadCUR(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool TryCUR(const uint8_t* data, size_t size);
-
-bool ReadPSD(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WritePSD(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryPSD(const uint8_t* data, size_t size);
-
-bool ReadDICOM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteDICOM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-bool TryDICOM(const uint8_t* data, size_t size);
-
-bool ReadRawBitmap(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteRawBitmap(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-
-// ---- Shared by the adapters above -------------------------------------------
 
 namespace small_codec {
 
