@@ -133,10 +133,12 @@ bool ReadTGA(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
 
   const int alphaBits = h.Descriptor & 15;
   const bool rightToLeft = h.Descriptor & 0x10, topDown = h.Descriptor & 0x20;
-  // Alpha from 32-bit pixels (unless all zero: "unused"), from 16-bit ones only
+  // Alpha from 32-bit pixels that declare 8 alpha bits, or whose fourth byte
+  // is not all zero (older writers leave it 0 and undeclared); from 16-bit only
   // when the descriptor declares the attribute bit, and from grey+alpha pairs.
   bool hasAlpha = false;
   if (kind == 2 && bpp == 4) {
+    hasAlpha = alphaBits == 8;
     for (size_t i = 0; i < count && !hasAlpha; ++i) hasAlpha = px[4 * i + 3] != 0;
   } else if (kind == 2 && bpp == 2 && alphaBits == 1) {
     for (size_t i = 0; i < count && !hasAlpha; ++i) hasAlpha = px[2 * i + 1] & 0x80;
