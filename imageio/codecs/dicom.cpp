@@ -223,8 +223,7 @@ bool TryDICOM(const uint8_t* data, size_t size) {
   // A bare dataset starts with a low group (0002 or 0008) element.
   if (size < 8) return false;
   const uint16_t group = LoadU16LE(data);
-  return (group == 0x0002 || group == 0x0008) && LoadU16LE(data + 2) <= 0x0020 &&
-         (LooksLikeVR(data + 4) || LoadU32LE(data + 4) < 1024);
+  return (group == 0x0002 || group == 0x0008) && (LooksLikeVR(data + 4) || LoadU32LE(data + 4) < 1024);
 }
 
 bool ReadDICOM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
