@@ -80,7 +80,9 @@ bool DecodePng(const uint8_t* p, size_t n, TIEBitmap& bmp) {
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, p, n)) return false;
-  if (!ValidSize(img.width, img.height)) {
+  // Deflate expands at most about 1032:1, and a byte holds up to 8 pixels.
+  if (!ValidSize(img.width, img.height) ||
+      int64_t(img.width) * img.height > static_cast<int64_t>(n) * 1032 * 8) {
     png_image_free(&img);
     return false;
   }
