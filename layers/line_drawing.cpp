@@ -10,10 +10,7 @@
 #include "document/raster_image.h"
 #include "layers/outline_drawing.h"
 
-#if __has_include("layers/shape_catalogue.h")
 #include "layers/shape_catalogue.h"
-#define ZZ_HAVE_SHAPE_CATALOGUE 1
-#endif
 
 namespace zz {
 
@@ -272,7 +269,6 @@ void DrawLabelFrame(TIECanvas& cv, const TRect& box, const TIELabeledLineStyle& 
                     st.LabelBorderColor, h, w);
     return;
   }
-#ifdef ZZ_HAVE_SHAPE_CATALOGUE
   if (shape < kShapeCount) {
     TIEDPointsList outline, drawn;
     int32_t count = 0;
@@ -283,7 +279,6 @@ void DrawLabelFrame(TIECanvas& cv, const TRect& box, const TIELabeledLineStyle& 
                    kDrawModeView);
     return;
   }
-#endif
   DrawSimpleShape(cv, box.Left, box.Top, aa, 0, kSimpleShapeRectangle, st.LabelFillOpacity,
                   st.LabelFillGradient, st.LabelFillColor2, fill, st.LabelBorderOpacity, borderWidth,
                   st.LabelBorderColor, h, w);

@@ -10,10 +10,7 @@
 #include "layers/outline_drawing.h"
 #include "layers/polygon_simplify.h"
 
-#if __has_include("layers/shape_catalogue.h")
 #include "layers/shape_catalogue.h"
-#define ZZ_HAVE_SHAPE_CATALOGUE 1
-#endif
 
 namespace zz {
 
@@ -421,7 +418,6 @@ void TIEPolylineLayer::SetPoints(const std::vector<TDPoint>& Pts,
 }
 
 void TIEPolylineLayer::SetPoints(uint8_t Shape, bool ClosePolyline) {
-#ifdef ZZ_HAVE_SHAPE_CATALOGUE
   TIEDPointsList outline;
   int32_t count = 0;
   BuildShapeOutline(outline, count, static_cast<TIEShape>(Shape), 1, 0, false, 0, 1000, 1000, 0, 0);
@@ -430,11 +426,6 @@ void TIEPolylineLayer::SetPoints(uint8_t Shape, bool ClosePolyline) {
   fPolylineClosed = ClosePolyline;
   fOriginalAspectRatio = PreferredShapeAspectRatio(static_cast<TIEShape>(Shape));
   PointsEdited();
-#else
-  (void)Shape;
-  (void)ClosePolyline;
-  throw EIEException("Shape catalogue not available");
-#endif
 }
 
 void TIEPolylineLayer::SetPointsFromText(const std::string& Text, bool ClosePolyline,

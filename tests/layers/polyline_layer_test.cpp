@@ -12,10 +12,7 @@
 #include "layers/polygon_simplify.h"
 #include "layers/polyline_layer.h"
 
-#if __has_include("layers/shape_catalogue.h")
 #include "layers/shape_catalogue.h"
-#define ZZ_TEST_HAVE_CATALOGUE 1
-#endif
 
 namespace zz {
 namespace {
@@ -200,7 +197,6 @@ TEST(PolylineLayer, TextAndArcFormsReplaceThePoints) {
   EXPECT_NEAR(l.GetPoints(4).X, 1, 1e-9);
 }
 
-#ifdef ZZ_TEST_HAVE_CATALOGUE
 TEST(PolylineLayer, CatalogueRectangleFitsInsideTheLineInset) {
   TIEPolylineLayer l(nullptr);
   l.SetBounds(10, 10, 100, 100);
@@ -212,8 +208,24 @@ TEST(PolylineLayer, CatalogueRectangleFitsInsideTheLineInset) {
   l.SetPosX(15);
   EXPECT_EQ(l.GetPoints(0).X, 16);
   EXPECT_EQ(l.GetPoints(2).X, 114);
+  // A resize scales the points to span the new width less the inset.
+  l.SetAutoSize(false);
+  l.SetWidth(200);
+  l.Update();
+  EXPECT_NEAR(l.GetPoints(0).X, l.PosX() + 1, 1e-9);
+  EXPECT_NEAR(l.GetPoints(2).X, l.PosX() + 199, 1e-9);
 }
-#endif
+
+TEST(PolylineLayer, CatalogueStarSimplifiesToFivePoints) {
+  TIEPolylineLayer l(nullptr);
+  l.SetPoints(iesStar5, true);
+  ASSERT_EQ(l.PointCount(), 11);
+  const TDPoint first = l.GetPoints(0), last = l.GetPoints(10);
+  l.SimplifyPolygon(5);
+  EXPECT_LE(l.PointCount(), 5);
+  EXPECT_EQ(l.GetPoints(0), (TDPoint{std::nearbyint(first.X), std::nearbyint(first.Y)}));
+  EXPECT_EQ(l.GetPoints(l.PointCount() - 1), (TDPoint{std::nearbyint(last.X), std::nearbyint(last.Y)}));
+}
 
 // ------------------------------------------------------------------ drawing
 
