@@ -522,6 +522,17 @@ void TIELineLayer::LayoutPass(TIECanvas* Canvas, int32_t W, int32_t H, double ox
     fOffset.Top = std::abs(C.Top);
     fOffset.Right = std::max(0, C.Right - std::max(pts[0].X, pts[1].X));
     fOffset.Bottom = std::max(0, C.Bottom - std::max(pts[0].Y, pts[1].Y));
+    // The pass ran before the offsets were known; move its records into the
+    // box so hit tests agree with what a drawing at this size will report.
+    const int dx = fOffset.Left, dy = fOffset.Top;
+    auto shift = [&](TPoint& p) { p = TPoint{p.X + dx, p.Y + dy}; };
+    if (!fLabelDrawRect.IsEmpty())
+      fLabelDrawRect = TRect{fLabelDrawRect.Left + dx, fLabelDrawRect.Top + dy, fLabelDrawRect.Right + dx,
+                             fLabelDrawRect.Bottom + dy};
+    shift(fTextDrawPos);
+    for (TIEEndShapeDrawInfo* info : {&fStartShapePoints, &fEndShapePoints})
+      for (int i = 0; i < info->PointCount; ++i) shift(info->Points[static_cast<size_t>(i)]);
+    fDrawnPoints->ShiftPoints(dx, dy);
   }
 }
 
