@@ -1,5 +1,6 @@
 #include "document/layer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -535,6 +536,25 @@ void TIELayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t Create
 
 void TIELayer::Update(bool ForceUpdate) {
   if (ForceUpdate) LayerChanged(true, true);
+}
+
+// ---------------------------------------------------------------- stored form
+
+void TIELayer::SaveToStream(TIEStream&, bool, int32_t, int32_t) {
+  throw EIEException(msg::kAbstractCall);
+}
+
+void TIELayer::LoadFromStream(TIEStream&) { throw EIEException(msg::kAbstractCall); }
+
+void TIELayer::SetUserData(const uint8_t* Data, int32_t Len) {
+  if (Len <= 0 || !Data) {
+    fUserData.reset();
+    fUserDataLen = 0;
+    return;
+  }
+  fUserData = std::make_unique<uint8_t[]>(static_cast<size_t>(Len));
+  std::copy_n(Data, Len, fUserData.get());
+  fUserDataLen = Len;
 }
 
 // ---------------------------------------------------------------- assign

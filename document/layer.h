@@ -17,6 +17,7 @@ namespace zz {
 
 class TIELayer;
 class TIEDPointsList;
+class TIEStream;
 struct TIEPaintContext;
 
 using TGuid = std::array<uint8_t, 16>;
@@ -238,6 +239,18 @@ class TIELayer {
     return fHasRotatedCorners;
   }
 
+  // --- stored form (defined per kind in daz/)
+  // Writes one self-delimiting record at the stream position. MetaOnly leaves
+  // out an image layer's pixels; CompressionFormat only matters to image
+  // layers; DAZVersion below 9010 means the current version.
+  virtual void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                            int32_t DAZVersion);
+  // Reads one record of this layer's kind and leaves the stream at its end.
+  virtual void LoadFromStream(TIEStream& Stream);
+  const uint8_t* UserData() const { return fUserData.get(); }
+  // Replaces the user data block (Len bytes copied from Data).
+  void SetUserData(const uint8_t* Data, int32_t Len);
+
   // --- caches
   void InvalidateCache();
   bool CachedLayerBitmapValid() const { return fCachedLayerBitmapValid; }
@@ -345,6 +358,8 @@ class TIELayer {
   std::array<TPoint, 4> fRotatedCorners{};
   bool fHasRotatedCorners = false;
   std::unique_ptr<TIEBitmap> fScratch;  // content when caches are off
+
+  friend class TIELayerRecord;
 
  public:
   int32_t LayerSize() const { return fLayerSize; }
