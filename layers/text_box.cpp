@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "document/global_settings.h"
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
 #include "document/raster_image.h"
@@ -76,32 +77,16 @@ class TCanvasStateGuard {
   TIESmoothingMode fSmoothing;
 };
 
-// The frame shape's outline in a 1000 x 1000 box, for the shapes this unit
-// draws itself when they cannot take the simple path.
-void BuildFrameOutline(TIEDPointsList& pts, uint8_t shape) {
-  std::vector<TDPoint> v;
-  if (shape == kFrameShapeEllipse) {
-    constexpr int kSegments = 90;
-    for (int i = 0; i <= kSegments; ++i) {
-      const double t = (90.0 - i * 360.0 / kSegments) * kDegToRad;
-      v.push_back({500 + 500 * std::cos(t), 500 - 500 * std::sin(t)});
-    }
-  } else {
-    v = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
-  }
-  pts.SetPoints(v);
-}
-
-// The frame behind the text: one shape in the box with border and fill.
+// The frame behind the text: one catalogue shape in the box with border and
+// fill, drawn as shape layers draw theirs.
 void DrawFrame(TIECanvas& canvas, const TRect& box, const TIETextBoxParams& P,
                TIEDPointsList& shapePoints, TIEDPointsList& drawnPoints, int mode) {
   const bool borderVisible = P.BorderColor != clNone && P.BorderWidth >= 1;
   if (P.FillColor == clNone && !borderVisible) return;
   const int X = box.Left, Y = box.Top, W = box.Width(), H = box.Height();
   const double minScale = std::min(P.XScale, P.YScale);
-  const uint8_t shape = P.Shape;
-  const bool simple = (shape == kFrameShapeEllipse || shape == kFrameShapeRectangle ||
-                       shape == kFrameShapeRoundRect) &&
+  const TIEShape shape = P.Shape;
+  const bool simple = (shape == iesEllipse || shape == iesRectangle || shape == iesRoundRect) &&
                       P.ShapeAngle % 180 == 0 && P.AspectRatio == 0;
   if (simple) {
     int bw = P.BorderWidth;
@@ -111,8 +96,13 @@ void DrawFrame(TIECanvas& canvas, const TRect& box, const TIETextBoxParams& P,
                     W);
     return;
   }
-  if (shapePoints.PointCount() == 0) BuildFrameOutline(shapePoints, shape);
-  DrawPointsPath(&canvas, X, Y, W, H, P.XScale, P.YScale, shapePoints, true, drawnPoints,
+  if (shapePoints.PointCount() == 0) {
+    int32_t count = 0;
+    BuildShapeOutline(shapePoints, count, shape, H > 0 ? static_cast<double>(W) / H : 1, 0, false,
+                      0, 1000, 1000, 0, 0, IEGlobalSettings().LayerCurveQuality);
+  }
+  DrawPointsPath(&canvas, X, Y, W, H, P.XScale, P.YScale, shapePoints, !IsLineArtShape(shape),
+                 drawnPoints,
                  P.BorderColor, P.BorderWidth, iegpSolid, P.BorderOpacity, P.ScaleBorder,
                  P.FillColor, P.FillColor2, P.FillGradient, P.FillOpacity, P.ShapeAngle,
                  P.AspectRatio, 0, P.AntiAlias, mode);
@@ -364,7 +354,7 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
   // 15, 16. Sizing extras and the needed size.
   int ex = 0, ey = 0;
   if (sizing) {
-    if (P.Shape != kFrameShapeRectangle && P.Shape != kFrameShapeRoundRect) {
+    if (P.Shape != iesRectangle && P.Shape != iesRoundRect) {
       const TIETextSize w = cv.MeasureText("W");
       ex = w.Width;
       ey = w.Height;

@@ -11,6 +11,7 @@
 #include "document/points_list.h"
 #include "document/text_styling.h"
 #include "layers/canvas.h"
+#include "layers/shape_catalogue.h"
 
 namespace zz {
 
@@ -18,11 +19,6 @@ namespace zz {
 enum TIELayout : uint8_t { ielTop, ielBottom, ielCenter };
 // What happens to text wider than the box when it is not wrapped.
 enum TIETextOverflow : uint8_t { ieoTruncate, ieoShrink, ieoHide };
-
-// Frame shapes drawn without the outline catalogue (TIEShape ordinals).
-inline constexpr uint8_t kFrameShapeEllipse = 0;
-inline constexpr uint8_t kFrameShapeRectangle = 4;
-inline constexpr uint8_t kFrameShapeRoundRect = 5;
 
 // Shrinking stops once the font height lies within -kMinShrinkFontHeight ..
 // kMinShrinkFontHeight; the text is then dropped.
@@ -63,9 +59,9 @@ struct TIETextBoxParams {
   // Outline and gradient of the glyphs; nullptr draws plain text. Its
   // BorderWidth is in the owner's pixels and scales with the font.
   const TIECanvasTextStyling* TextStyling = nullptr;
-  uint8_t Shape = kFrameShapeRectangle;  // TIEShape of the frame
-  int32_t ShapeAngle = 0;                // frame rotation, degrees
-  double AspectRatio = 0;                // frame proportions; 0 stretches freely
+  TIEShape Shape = iesRectangle;  // the frame
+  int32_t ShapeAngle = 0;         // frame rotation, degrees
+  double AspectRatio = 0;         // frame proportions; 0 stretches freely
   // kDrawModeView (0) and kDrawModeCopy (1) draw; kDrawModeSize (2) computes
   // the size the text needs; kDrawModeCalculate (3) lays out without drawing.
   int Mode = 0;

@@ -25,9 +25,6 @@ constexpr int32_t kMinAutoWidth = 20;   // smallest automatic wrap width
 constexpr int32_t kViewRightRoom = 20;  // view pixels kept free at the right
 constexpr int32_t kMinFitSize = 10;     // smallest box SizeToText makes
 
-// Natural width / height of a frame shape; 0 for the shapes that stretch freely.
-double FrameShapeAspectRatio(uint8_t /*shape*/) { return 0; }
-
 std::string LowerExtension(const std::string& filename) {
   std::string ext = std::filesystem::path(filename).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -195,7 +192,7 @@ void TIETextLayer::SetKindDefaults() {
   fRichText.clear();
   fEnableFormatting = IEGlobalSettings().DefaultLayerEnableFormatting;
   fAutoSize = false;
-  fBorderShape = kFrameShapeRectangle;
+  fBorderShape = iesRectangle;
   fBorderRotate = 0;
   fAlignment = iejLeft;
   fLayout = ielTop;
@@ -281,7 +278,7 @@ void TIETextLayer::SetMaxWidth(int32_t v) {
   LayerChanged(false, true);
 }
 
-void TIETextLayer::SetBorderShape(uint8_t v) {
+void TIETextLayer::SetBorderShape(TIEShape v) {
   if (v == fBorderShape) return;
   fBorderShape = v;
   LayerChanged(true, true);
@@ -380,7 +377,7 @@ bool TIETextLayer::SupportsFeature(TIELayerFeatures Feature) const {
 }
 
 double TIETextLayer::PreferredAspectRatio() const {
-  return fAspectRatioLocked ? FrameShapeAspectRatio(fBorderShape) : 0;
+  return fAspectRatioLocked ? PreferredShapeAspectRatio(fBorderShape) : 0;
 }
 
 double TIETextLayer::ComputeOriginalAspectRatio() const {
@@ -452,7 +449,7 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   p.Box = TRect{0, 0, W, H};
   if (UseDisplayAR) p.Box = CenteredAspectBox(p.Box, static_cast<double>(Width()) / Height());
   if (fAspectRatioLocked && fRulerMode == iermNone)
-    p.AspectRatio = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : FrameShapeAspectRatio(fBorderShape);
+    p.AspectRatio = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : PreferredShapeAspectRatio(fBorderShape);
   p.XScale = sx;
   p.YScale = sy;
   p.Text = fRulerMode == iermLabel ? RulerLabelText() : fText;

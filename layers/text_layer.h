@@ -35,8 +35,8 @@ class TIETextLayer : public TIELayer {
   void SetAutoSize(bool v);
   int32_t MaxWidth() const { return fMaxWidth; }
   void SetMaxWidth(int32_t v);
-  uint8_t BorderShape() const { return fBorderShape; }  // a TIEShape value
-  void SetBorderShape(uint8_t v);
+  TIEShape BorderShape() const { return fBorderShape; }
+  void SetBorderShape(TIEShape v);
   double BorderRotate() const { return fBorderRotate; }
   void SetBorderRotate(double v);
   TIEAlignment Alignment() const { return fAlignment; }
@@ -119,7 +119,7 @@ class TIETextLayer : public TIELayer {
   std::string fRichText;
   bool fEnableFormatting = false;
   bool fAutoSize = false;
-  uint8_t fBorderShape = kFrameShapeRectangle;
+  TIEShape fBorderShape = iesRectangle;
   TIEAlignment fAlignment = iejLeft;
   TIELayout fLayout = ielTop;
   bool fReadOnly = false;

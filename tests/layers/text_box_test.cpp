@@ -311,7 +311,7 @@ TEST_F(TextBoxFixture, SizingGivesTheWorkedExample) {
   p.BorderWidth = 1;
   EXPECT_EQ(Layout(p, kDrawModeSize).NeededSize, (TPoint{m.Width + 4 + 12 + 1, m.Height + 8 + 1}));
   // Non-rectangular frames leave room of one "W".
-  p.Shape = kFrameShapeEllipse;
+  p.Shape = iesEllipse;
   const TIETextSize w = [&] {
     canvas->Font().Height = -19;
     return canvas->MeasureText("W");
@@ -360,6 +360,27 @@ TEST_F(TextBoxFixture, FrameIsFilledBehindTheText) {
   EXPECT_EQ(bmp.GetPixelRGB(90, 40), (TRGB{255, 0, 0}));
   EXPECT_EQ(bmp.GetPixelRGB(0, 25), (TRGB{0, 0, 0}));
   EXPECT_GT(FindInk(bmp, IsRed).Count, 0);
+}
+
+TEST_F(TextBoxFixture, CatalogueFramesAreDrawnThroughTheirOutline) {
+  Picture(100, 60);
+  TIETextBoxParams p = Params("", TRect{0, 0, 100, 60});
+  p.Shape = iesDiamond;
+  p.FillColor = clBlue;
+  Draw(p);
+  EXPECT_EQ(bmp.GetPixelRGB(50, 30), (TRGB{255, 0, 0}));
+  EXPECT_EQ(bmp.GetPixelRGB(3, 3), (TRGB{255, 255, 255}));
+  EXPECT_EQ(bmp.GetPixelRGB(96, 56), (TRGB{255, 255, 255}));
+  EXPECT_GT(drawnPoints.PointCount(), 3);
+  EXPECT_GT(shapePoints.PointCount(), 3);  // the outline is cached for the next drawing
+  // A frame rectangle turned by 90 degrees still fills the box.
+  Picture(100, 60);
+  shapePoints.Clear();
+  p.Shape = iesRectangle;
+  p.ShapeAngle = 90;
+  Draw(p);
+  EXPECT_EQ(bmp.GetPixelRGB(5, 5), (TRGB{255, 0, 0}));
+  EXPECT_EQ(bmp.GetPixelRGB(94, 54), (TRGB{255, 0, 0}));
 }
 
 TEST_F(TextBoxFixture, ProportionalFrameKeepsItsRatio) {

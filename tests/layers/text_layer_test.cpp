@@ -97,7 +97,7 @@ TEST_F(TextLayerFixture, NewLayerDrawsWrappedBlackTextAtTheTopLeft) {
   EXPECT_EQ(layer->Width(), 100);
   EXPECT_EQ(layer->Height(), 100);
   EXPECT_TRUE(layer->WordWrap());
-  EXPECT_EQ(layer->BorderShape(), kFrameShapeRectangle);
+  EXPECT_EQ(layer->BorderShape(), iesRectangle);
   EXPECT_EQ(layer->MaxWidth(), -1);
   const auto bmp = Render();
   ASSERT_EQ(bmp->Width(), 100);
@@ -177,7 +177,7 @@ TEST_F(TextLayerFixture, AFrameAndItsBorderWidthEnterTheFit) {
   EXPECT_EQ(layer->Width(), bare + 3 * 4);
   layer->SetBorderWidth(3);
   EXPECT_EQ(layer->Width(), bare + 3 * 6);
-  layer->SetBorderShape(kFrameShapeEllipse);
+  layer->SetBorderShape(iesEllipse);
   EXPECT_EQ(layer->Width(), bare + 3 * 6 + Measure("W").Width);
 }
 
@@ -229,7 +229,7 @@ TEST_F(TextLayerFixture, MaxWidthLimitsTheAutomaticWidth) {
 TEST_F(TextLayerFixture, SettersIgnoreSameValuesAndBadMargins) {
   layer->SetModified(false);
   layer->SetText(kDefaultText);
-  layer->SetBorderShape(kFrameShapeRectangle);
+  layer->SetBorderShape(iesRectangle);
   layer->SetHorzMargin(1.5);
   layer->SetVertMargin(-0.1);
   layer->SetTextOffsetX(0);
@@ -395,10 +395,15 @@ TEST_F(TextLayerFixture, AspectRatioAndFeatures) {
     EXPECT_TRUE(layer->SupportsFeature(f)) << int(f);
   EXPECT_FALSE(layer->SupportsFeature(ielfPointEditing));
   EXPECT_FALSE(layer->SupportsFeature(ielfMoveRotationCenter));
+  layer->SetBorderShape(iesHeart);
+  EXPECT_EQ(layer->PreferredAspectRatio(), 1.0);
+  layer->SetAspectRatioLocked(false);
+  EXPECT_EQ(layer->PreferredAspectRatio(), 0);
+  layer->SetAspectRatioLocked(true);
 
   // A locked ellipse frame, centred both ways, keeps the remembered proportions.
   layer->SetText("");
-  layer->SetBorderShape(kFrameShapeEllipse);
+  layer->SetBorderShape(iesEllipse);
   layer->SetFillColor(clBlack);
   layer->SetAlignment(iejCenter);
   layer->SetLayout(ielCenter);
