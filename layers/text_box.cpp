@@ -23,6 +23,10 @@ constexpr int kMeasureExtent = 10000;
 // search the cut by halving (the width of a prefix grows with its length).
 constexpr size_t kLinearTruncateLimit = 256;
 constexpr const char* kEllipsis = "...";
+// Shrinking steps one unit at a time over at most this many font heights.
+constexpr int kShrinkUnitSteps = 16;
+// The canvas draws no larger em height than this.
+constexpr int kMaxFontHeight = 10000;
 constexpr int32_t kNoRect = -99999;
 
 // |cos a| and |sin a| of whole degrees, exact at the quarter turns.
@@ -213,7 +217,8 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
   font.Underline = (P.Font.Style & fsUnderline) != 0;
   font.StrikeOut = (P.Font.Style & fsStrikeOut) != 0;
   const double baseHeight = -static_cast<double>(P.Font.Height());
-  font.Height = drawing ? Trunc(baseHeight * q) : IERound(baseHeight * q);
+  font.Height = std::clamp(drawing ? Trunc(baseHeight * q) : IERound(baseHeight * q), -kMaxFontHeight,
+                           kMaxFontHeight);
 
   // 6, 7. Box, at the frame's proportions when centred both ways.
   int left = P.Box.Left, top = P.Box.Top, right = P.Box.Right, bottom = P.Box.Bottom;
@@ -255,16 +260,33 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
     else if (a % 180 != 0) e = ExtentAlong(Wb, Hb, a - P.ShapeAngle);
     e = e - 2 * inset - mx;
     switch (P.Overflow) {
-      case ieoShrink:
-        while (tw > e || Hb < th) {
+      case ieoShrink: {
+        auto misfit = [&] { return tw > e || Hb < th; };
+        const int sign = font.Height < 0 ? -1 : 1;
+        // Far above the smallest height the search halves the range first;
+        // the unit steps below then find the same height as stepping all the way.
+        int lo = kMinShrinkFontHeight, hi = std::abs(font.Height);
+        if (misfit() && hi - lo > kShrinkUnitSteps) {
+          while (hi - lo > kShrinkUnitSteps) {
+            const int mid = lo + (hi - lo) / 2;
+            font.Height = sign * mid;
+            remeasure(text);
+            if (misfit()) hi = mid;
+            else lo = mid;
+          }
+          font.Height = sign * hi;  // the smallest height known not to fit
+          remeasure(text);
+        }
+        while (misfit()) {
           if (std::abs(font.Height) <= kMinShrinkFontHeight) {
             text.clear();
             break;
           }
-          font.Height += font.Height < 0 ? 1 : -1;
+          font.Height -= sign;
           remeasure(text);
         }
         break;
+      }
       case ieoHide:
         if (tw > e || Hb < th) text.clear();
         break;

@@ -100,7 +100,7 @@ class TIETextLayer : public TIELayer {
   void Update(bool ForceUpdate = false) override;
 
   // Larger files are refused by LoadTextFromFile.
-  static constexpr int64_t kMaxTextFileSize = 16 * 1024 * 1024;
+  static constexpr int64_t kMaxTextFileSize = 1024 * 1024;
 
  protected:
   void SetKindDefaults() override;

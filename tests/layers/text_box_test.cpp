@@ -230,6 +230,13 @@ TEST_F(TextBoxFixture, ShrinkReducesTheFontWithinTheLimit) {
   const TIETextSize larger = canvas->MeasureText("Shrinking text");
   EXPECT_TRUE(larger.Width + 4 > 90 || larger.Height > 40);
 
+  // A huge font shrinks to the same height as stepping one unit at a time would.
+  TIETextBoxParams huge = p;
+  huge.Font.Size = 5000;
+  const TIETextBoxResult fromHuge = Layout(huge);
+  EXPECT_EQ(fromHuge.FontHeight, r.FontHeight);
+  EXPECT_EQ(fromHuge.LaidOutText, "Shrinking text");
+
   // A box too small for any height drops the text, the frame still shows.
   p.Box = TRect{0, 0, 12, 40};
   p.BorderColor = clBlue;
