@@ -11,6 +11,7 @@
 #include "layers/outline_drawing.h"
 
 #include "layers/shape_catalogue.h"
+#include "layers/text_box.h"
 
 namespace zz {
 
@@ -166,136 +167,79 @@ void DrawEndShape(TIECanvas& cv, const TEndShapeGeom& g, TColor lineColor, TColo
   brush = savedBrush;
 }
 
-// ---------------------------------------------------------------- label text
+// ---------------------------------------------------------------- label
 
-// A laid-out label: its text after overflow, the font height, the text's
-// own size and the box size (the turned extent plus frame and margins).
-struct TLabelLayout {
+// Room for measuring a label whose width only the overflow limit bounds.
+constexpr int kMeasureBox = 10000;
+// Overflow limit of a label drawn into a box already sized for its text.
+constexpr int kNoOverflowLimit = 1 << 20;
+
+TIETextBoxParams LabelParams(const TIELabeledLineStyle& st, const std::string& text, double sx, double sy,
+                             bool along, int angle) {
+  TIETextBoxParams P;
+  P.XScale = sx;
+  P.YScale = sy;
+  P.Text = text;
+  P.Font = st.LabelFont;
+  P.ScaleFont = st.ScaleFont;
+  // Along the line there is no box: no frame, no fill, centred text.
+  P.Alignment = along ? iejCenter : st.LabelAlignment;
+  P.Layout = ielCenter;
+  P.TextAngle = angle;
+  P.Overflow = st.TextOverflow;
+  P.WordWrap = false;
+  P.BorderColor = along ? clNone : st.LabelBorderColor;
+  P.BorderWidth = along ? 0 : st.LabelBorderWidth;
+  P.BorderOpacity = st.LabelBorderOpacity;
+  P.ScaleBorder = st.ScaleLineWidth;
+  P.FillColor = along ? clNone : (st.LabelFillColor == clNone ? clWhite : st.LabelFillColor);
+  P.FillColor2 = st.LabelFillColor2;
+  P.FillGradient = st.LabelFillGradient;
+  P.FillOpacity = st.LabelFillOpacity;
+  P.HorzMargin = st.LabelHorzMargin;
+  P.VertMargin = st.LabelVertMargin;
+  P.AntiAlias = st.TextAntiAlias;
+  P.TextStyling = st.TextStyling;
+  P.Shape = st.LabelShape < kShapeCount ? static_cast<TIEShape>(st.LabelShape) : iesRectangle;
+  return P;
+}
+
+// The label's text after the overflow rules (MaxWidth > 0) and the size of
+// its box; an empty text when the rules dropped it.
+struct TLabelSize {
   std::string Text;
-  int FontHeight = 0;  // pixels
-  int TextW = 0, TextH = 0;
-  int Padding = 0;     // side padding p
-  int Inset = 0;       // frame inset P
-  int MarginX = 0, MarginY = 0;
-  int BoxW = 0, BoxH = 0;
+  TIEFont Font;
+  int W = 0, H = 0;
+  int FontHeight = 0;
 };
 
-TIECanvasFont CanvasFont(const TIEFont& f, int heightPx) {
-  TIECanvasFont cf;
-  cf.Name = f.Name;
-  cf.Height = -std::max(1, heightPx);
-  cf.Color = f.Color;
-  cf.Bold = (f.Style & fsBold) != 0;
-  cf.Italic = (f.Style & fsItalic) != 0;
-  cf.Underline = (f.Style & fsUnderline) != 0;
-  cf.StrikeOut = (f.Style & fsStrikeOut) != 0;
-  return cf;
-}
-
-void DropLastChar(std::string& s) {
-  if (s.empty()) return;
-  size_t i = s.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;  // UTF-8 continuation
-  s.erase(i);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-}
-
-// Measures the label as the text-box drawer sizes it: side padding, frame
-// inset and margins around the text turned by Angle. MaxWidth > 0 applies
-// the overflow mode to the text width.
-TLabelLayout LayoutLabel(TIECanvas& cv, const TIELabeledLineStyle& st, const std::string& text,
-                         bool framed, double q, double k, double angle, double maxWidth) {
-  TLabelLayout lay;
-  lay.Text = text;
-  lay.FontHeight = IERound(st.LabelFont.Height() * q);
-  lay.Inset = framed ? IERound((st.LabelBorderWidth + 3) * k) : 0;
-  lay.Padding = IERound(2 * q);
-  auto measure = [&](const std::string& s) {
-    cv.Font() = CanvasFont(st.LabelFont, lay.FontHeight);
-    const TIETextSize sz = cv.MeasureText(s);
-    lay.TextW = sz.Width + 2 * lay.Padding;
-    lay.TextH = sz.Height;
-  };
-  measure(lay.Text);
-  if (maxWidth > 0) {
-    const double e = maxWidth - 2 * lay.Inset;
-    switch (st.TextOverflow) {
-      case ieoShrink:
-        while (!lay.Text.empty() && lay.TextW > e) {
-          if (lay.FontHeight <= 7) {
-            lay.Text.clear();
-            break;
-          }
-          --lay.FontHeight;
-          measure(lay.Text);
-        }
-        break;
-      case ieoHide:
-        if (lay.TextW > e) lay.Text.clear();
-        break;
-      default: {
-        std::string rest = lay.Text;
-        bool cut = false;
-        while (!rest.empty() && lay.TextW > e) {
-          DropLastChar(rest);
-          cut = true;
-          measure(rest + "...");
-        }
-        lay.Text = cut ? (rest.empty() ? std::string() : rest + "...") : rest;
-        break;
-      }
-    }
+TLabelSize MeasureLabel(TIECanvas* cv, TIETextBoxParams P, double MaxWidth) {
+  TIEDPointsList shapePts, drawnPts;
+  TLabelSize out;
+  if (MaxWidth > 0) {
+    P.Mode = kDrawModeCalculate;
+    P.Box = TRect{0, 0, kMeasureBox, kMeasureBox};
+    P.OverflowWidthLimit = std::max(1, Trunc(MaxWidth));
+    const TIETextBoxResult r = DrawTextBox(cv, P, shapePts, drawnPts);
+    out.FontHeight = std::abs(r.FontHeight);
+    if (r.TextDropped || r.LaidOutText.empty()) return out;
+    P.Text = r.LaidOutText;
+    // A shrunk font stays shrunk for sizing and drawing.
+    const double q = P.ScaleFont ? std::min(P.XScale, P.YScale) : 1.0;
+    if (q > 0 && out.FontHeight > 0 && out.FontHeight != IERound(P.Font.Height() * q))
+      P.Font.SetHeight(std::max(1, IERound(out.FontHeight / q)));
   }
-  if (lay.Text.empty()) return lay;
-  lay.MarginX = IERound(lay.TextW * st.LabelHorzMargin);
-  lay.MarginY = IERound(lay.TextH * st.LabelVertMargin);
-  const double a = angle * kDegToRad;
-  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-  const double rw = c * lay.TextW + s * lay.TextH, rh = s * lay.TextW + c * lay.TextH;
-  lay.BoxW = Trunc(rw) + 2 * lay.Inset + 2 * lay.MarginX + 1;
-  lay.BoxH = Trunc(rh) + 2 * lay.Inset + 2 * lay.MarginY + 1;
-  return lay;
-}
-
-// The frame of a boxed label in its catalogue shape.
-void DrawLabelFrame(TIECanvas& cv, const TRect& box, const TIELabeledLineStyle& st, TColor fill,
-                    int borderWidth, bool aa) {
-  const int w = box.Width(), h = box.Height();
-  if (w <= 0 || h <= 0) return;
-  const uint8_t shape = st.LabelShape;
-  if (shape == kSimpleShapeEllipse || shape == kSimpleShapeRectangle || shape == kSimpleShapeRoundRect) {
-    DrawSimpleShape(cv, box.Left, box.Top, aa, std::min(w, h) / 4, shape, st.LabelFillOpacity,
-                    st.LabelFillGradient, st.LabelFillColor2, fill, st.LabelBorderOpacity, borderWidth,
-                    st.LabelBorderColor, h, w);
-    return;
-  }
-  if (shape < kShapeCount) {
-    TIEDPointsList outline, drawn;
-    int32_t count = 0;
-    BuildShapeOutline(outline, count, static_cast<TIEShape>(shape), 1, 0, false, 0, 1000, 1000, 0, 0);
-    DrawPointsPath(&cv, box.Left, box.Top, w, h, 1, 1, outline, !IsLineArtShape(static_cast<TIEShape>(shape)),
-                   drawn, st.LabelBorderColor, borderWidth, iegpSolid, st.LabelBorderOpacity, false, fill,
-                   st.LabelFillColor2, st.LabelFillGradient, st.LabelFillOpacity, 0, 0, 0, aa,
-                   kDrawModeView);
-    return;
-  }
-  DrawSimpleShape(cv, box.Left, box.Top, aa, 0, kSimpleShapeRectangle, st.LabelFillOpacity,
-                  st.LabelFillGradient, st.LabelFillColor2, fill, st.LabelBorderOpacity, borderWidth,
-                  st.LabelBorderColor, h, w);
-}
-
-void DrawLabelText(TIECanvas& cv, const TLabelLayout& lay, const TRect& textRect,
-                   const TIELabeledLineStyle& st, TIEAlignment align, double angle, double q) {
-  cv.Font() = CanvasFont(st.LabelFont, lay.FontHeight);
-  TIECanvasTextStyling& ts = cv.TextStyling();
-  if (st.TextStyling) {
-    ts.Assign(*st.TextStyling);
-    ts.SetBorderWidth(IERound(st.TextStyling->BorderWidth() * q));
-  } else {
-    ts.Reset();
-  }
-  cv.DrawText(lay.Text, textRect, align, false, angle);
-  ts.SetBorderWidth(0);
+  P.Mode = kDrawModeSize;
+  P.Box = TRect{};
+  P.OverflowWidthLimit = 0;
+  shapePts.Clear();
+  const TIETextBoxResult r = DrawTextBox(cv, P, shapePts, drawnPts);
+  out.Text = P.Text;
+  out.Font = P.Font;
+  out.W = r.NeededSize.X;
+  out.H = r.NeededSize.Y;
+  out.FontHeight = std::abs(r.FontHeight);
+  return out;
 }
 
 }  // namespace
@@ -339,18 +283,6 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
   const bool calcOnly = Mode == kDrawModeSize || Mode == kDrawModeCalculate || !Canvas;
   TIECanvas* cv = calcOnly ? nullptr : Canvas;
 
-  // Text is measured on the destination's canvas, or on a scratch one.
-  TIEBitmap scratchBmp;
-  std::unique_ptr<TIECanvas> scratch;
-  auto measureCanvas = [&]() -> TIECanvas& {
-    if (cv) return *cv;
-    if (!scratch) {
-      scratchBmp.Allocate(1, 1, ie24RGB, static_cast<double>(clWhite), 255);
-      scratch = std::make_unique<TIECanvas>(scratchBmp);
-    }
-    return *scratch;
-  };
-
   TIESmoothingMode oldSmoothing = iesmBestRenderingQuality;
   bool oldTextAA = true;
   TIECanvasPen oldPen;
@@ -363,7 +295,6 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
     cv->SetSmoothingMode(st.AntiAlias ? iesmBestRenderingQuality : iesmBestPerformance);
     cv->SetTextAntiAlias(st.TextAntiAlias);
   }
-  measureCanvas().SetTextAntiAlias(st.TextAntiAlias);
 
   double pw = st.LineWidth;
   if (st.ScaleLineWidth && st.LineWidth >= 1) pw = std::max(1.0, st.LineWidth * (SX + SY) / 2);
@@ -473,20 +404,18 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
 
   // ---- label
   const double q = st.ScaleFont ? std::min(SX, SY) : 1;
-  const double k = st.ScaleLineWidth ? std::min(SX, SY) : 1;
   Out.FontHeight = IERound(st.LabelFont.Height() * q);
   if (hasLabel && (along || boxed)) {
-    double textAngle = 0;
+    int textAngle = 0;
     if (along) {
       textAngle = IERound(theta);
-      if (autoPos && textAngle >= 91 && textAngle <= 270) textAngle -= 180;
+      if (autoPos && textAngle >= 91 && textAngle <= 270) textAngle -= 180;  // never upside down
     }
-    const int borderW = along ? 0 : IERound(st.LabelBorderWidth * k);
-    const bool framed = !along && st.LabelBorderColor != clNone && st.LabelBorderWidth >= 1;
-    TLabelLayout lay = LayoutLabel(measureCanvas(), st, text, framed, q, k, textAngle, along ? 0.9 * L : 0);
-    Out.FontHeight = lay.FontHeight;
-    if (!lay.Text.empty()) {
-      const int w = lay.BoxW, h = lay.BoxH;
+    TIETextBoxParams P = LabelParams(st, text, SX, SY, along, textAngle);
+    const TLabelSize size = MeasureLabel(cv, P, along ? 0.9 * L : 0);
+    Out.FontHeight = size.FontHeight;
+    if (!size.Text.empty()) {
+      const int w = size.W, h = size.H;
       int left = 0, top = 0;
       if (boxed) {
         const bool atStart = pos == ielpAtStart;
@@ -511,25 +440,16 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
       const TRect box{left, top, left + w, top + h};
       Enlarge(covered, TPoint{box.Left, box.Top});
       Enlarge(covered, TPoint{box.Right, box.Bottom});
-      const TIEAlignment align = along ? iejCenter : st.LabelAlignment;
-      const int inX = lay.Inset + lay.MarginX, inY = lay.Inset + lay.MarginY;
-      TRect textRect{box.Left + inX, box.Top + inY, box.Right - inX, box.Bottom - inY};
-      if (textAngle == 0) {
-        // Vertically centred; horizontally aligned inside the padding.
-        textRect.Top += std::max(0, (textRect.Height() - lay.TextH) / 2);
-        textRect.Left += lay.Padding;
-        textRect.Right -= lay.Padding;
-      }
+      P.Text = size.Text;
+      P.Font = size.Font;
+      P.Box = box;
+      P.OverflowWidthLimit = kNoOverflowLimit;  // sized for its text already
+      P.Mode = cv ? Mode : kDrawModeCalculate;
+      TIEDPointsList shapePts, drawnPts;
+      const TIETextBoxResult r = DrawTextBox(cv, P, shapePts, drawnPts);
       Out.LabelRect = TRect{IERound(box.Left / SX), IERound(box.Top / SY), IERound(box.Right / SX),
                             IERound(box.Bottom / SY)};
-      Out.TextPos = RoundPt(textRect.Left / SX, textRect.Top / SY);
-      if (cv) {
-        if (boxed) {
-          const TColor fill = st.LabelFillColor == clNone ? clWhite : st.LabelFillColor;
-          DrawLabelFrame(*cv, box, st, fill, framed ? borderW : 0, st.AntiAlias);
-        }
-        DrawLabelText(*cv, lay, textRect, st, align, textAngle, q);
-      }
+      Out.TextPos = TPoint{r.TextPos.Left, r.TextPos.Top};
     }
   }
 

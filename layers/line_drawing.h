@@ -13,6 +13,7 @@
 #include "document/points_list.h"
 #include "document/text_styling.h"
 #include "layers/canvas.h"
+#include "layers/text_box.h"
 
 namespace zz {
 
@@ -24,7 +25,6 @@ enum TIELineEndShape : uint8_t {
 enum TIELineLabelPos : uint8_t {
   ielpHide, ielpAtStart, ielpAtEnd, ielpAbove, ielpBelow, ielpAutoAbove, ielpAutoBelow
 };
-enum TIETextOverflow : uint8_t { ieoTruncate, ieoShrink, ieoHide };
 
 // The catalogue value of the default label box (iesRectangle).
 inline constexpr uint8_t kLabelShapeRectangle = 4;

@@ -278,6 +278,10 @@ TEST(LineLayer, LabelAtTheEndReplacesTheEndShape) {
   const TRect r = l.LabelRect();
   EXPECT_TRUE(IsBlack(At(*bmp, r.Left, r.Top + r.Height() / 2)));
   EXPECT_TRUE(IsWhite(At(*bmp, r.Left + 2, r.Top + 2)));
+  int ink = 0;  // the text itself, inside the frame
+  for (int y = r.Top + 3; y < r.Bottom - 3; ++y)
+    for (int x = r.Left + 3; x < r.Right - 3; ++x) ink += IsBlack(At(*bmp, x, y));
+  EXPECT_GT(ink, 5);
 
   l.SetLabelText("");
   l.Update();
