@@ -17,11 +17,24 @@ bool ReadWebP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   if (WebPGetFeatures(data, size, &f) != VP8_STATUS_OK) return false;
   if (!IEValidSize(f.width, f.height)) return false;
   const int w = f.width, h = f.height;
-  std::vector<uint8_t> bgra(size_t(w) * h * 4);
-  if (!WebPDecodeBGRAInto(data, size, bgra.data(), bgra.size(), w * 4)) return false;
+  // A few bytes may claim 16383 x 16383 pixels; refuse claims far beyond
+  // what the data could reasonably hold before reserving gigabytes.
+  if (int64_t(w) * h > (int64_t(1) << 24) + int64_t(size) * 1024) return false;
   TIEBitmap bmp;
   if (!bmp.Allocate(w, h, ie24RGB)) return false;
-  TIEBitmap* alpha = f.has_alpha ? bmp.AlphaChannel() : nullptr;
+  if (!f.has_alpha) {
+    // Straight into the bitmap's rows (one block, RowLen apart).
+    if (!WebPDecodeBGRInto(data, size, bmp.GetScanline(0), size_t(bmp.RowLen()) * size_t(h),
+                           int(bmp.RowLen())))
+      return false;
+    IESetReadInfo(params, w, h, ie24RGB);
+    params.ImageCount = 1;
+    IETakeBitmap(out, bmp);
+    return true;
+  }
+  std::vector<uint8_t> bgra(size_t(w) * h * 4);
+  if (!WebPDecodeBGRAInto(data, size, bgra.data(), bgra.size(), w * 4)) return false;
+  TIEBitmap* alpha = bmp.AlphaChannel();
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = bgra.data() + size_t(y) * w * 4;
     uint8_t* d = bmp.GetScanline(y);
