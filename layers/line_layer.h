@@ -131,6 +131,11 @@ class TIELineLayer : public TIELayer {
   TColor FillColor() const override { return fLineFillColor; }
   void SetFillColor(TColor v) override;
 
+  // Stored form (daz/line_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
+
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   void Update(bool ForceUpdate = false) override;
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,

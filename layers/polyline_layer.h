@@ -121,6 +121,11 @@ class TIEPolylineLayer : public TIELayer {
   // Bakes the rotation into the points as drawn, then sets Rotate to 0.
   void FixRotation();
 
+  // Stored form (daz/polyline_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
+
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   void Update(bool ForceUpdate = false) override;
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,

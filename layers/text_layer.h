@@ -91,6 +91,11 @@ class TIETextLayer : public TIELayer {
   // Wrap limit for automatic sizing (0 = none; see MaxWidth).
   int32_t MaxTextWidth() const;
 
+  // Stored form (daz/text_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
+
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   double PreferredAspectRatio() const override;
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,

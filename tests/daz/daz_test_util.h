@@ -145,4 +145,86 @@ inline bool SamePixels(const TIEBitmap& a, const TIEBitmap& b) {
   return !aa || SamePixels(*aa, *ba);
 }
 
+// The common part of a record as a writer of version V laid it out (width 50,
+// height 40, position (3, 4), name "old", tag 77, shadows offset (5, -6)).
+inline void WriteCommonAt(TIEStream& s, int32_t V, int32_t kind, uint8_t gradient = 2, uint8_t op = 0) {
+  s.WriteInt32(0);
+  s.WriteInt32(V);
+  s.WriteInt32(kind);
+  for (int i = 0; i < 16; ++i) s.WriteByte(static_cast<uint8_t>(i));
+  s.WriteInt32(50);
+  s.WriteInt32(40);
+  s.WriteBool(true);
+  s.WriteBool(true);
+  s.WriteBool(true);
+  s.WriteInt32(255);
+  s.WriteDouble(1);
+  if (V >= 8003) s.WriteDouble(0.5);
+  s.WriteInt32(3);
+  s.WriteInt32(4);
+  for (int i = 0; i < 4; ++i) s.WriteInt32(0);
+  s.WriteBool(false);
+  s.WriteBool(false);
+  s.WriteByte(op);
+  s.WriteInt32(0);
+  s.WriteWideString("old");
+  if (V >= 10100) s.WriteWideString("hint");
+  if (V >= 10000) s.WriteWideString("url");
+  s.WriteBool(false);
+  if (V >= 8003) s.WriteBool(false);
+  s.WriteBool(false);
+  s.WriteDouble(10);
+  s.WriteDouble(0.5);
+  s.WriteDouble(0.5);
+  if (V >= 9000) s.WriteByte(fdHorizontal);
+  s.WriteInt32(0);
+  s.WriteBool(false);
+  s.WriteInt32(0);
+  s.WriteBool(false);
+  s.WriteBool(true);
+  s.WriteDouble(0);
+  if (V >= 7001) s.WriteInt32(77);
+  s.WriteInt32(0);
+  s.WriteInt32(2);
+  s.WriteInt32(0xFF);
+  s.WriteInt32(clNone);
+  s.WriteByte(gradient);
+  const int shadows = V >= 9010 ? 2 : 1;
+  for (int i = 0; i < shadows; ++i) {
+    s.WriteBool(true);
+    s.WriteDouble(2);
+    if (V >= 10101) {
+      s.WriteDouble(5);
+      s.WriteDouble(-6);
+    } else {
+      s.WriteInt32(5);
+      s.WriteInt32(-6);
+    }
+    s.WriteInt32(60);
+    s.WriteByte(1);
+    s.WriteByte(2);
+    s.WriteByte(3);
+  }
+  if (V >= 10000) {
+    s.WriteInt32(1);
+    s.WriteInt32(0);
+    s.WriteByte(0);
+    s.WriteInt32(255);
+    s.WriteInt32(255);
+    s.WriteInt32(0);
+    s.WriteByte(0);
+  }
+  if (V >= 10101) {
+    s.WriteByte(0);
+    s.WriteByte(0);
+  }
+  if (V >= 10310) s.WriteByte(V >= 11310 ? 1 : 0xFF);
+  if (V >= 11450) s.WriteDouble(45000.5);
+}
+
+inline void FinishRecord(TIEStream& s) {
+  s.PatchInt32(0, static_cast<int32_t>(s.Size()));
+  s.Seek(0);
+}
+
 }  // namespace zz::daztest
