@@ -358,20 +358,24 @@ TEST(Container, DamagedFilesNeverHalfReplaceTheDocument) {
   int failures = 0, loads = 0;
   auto attempt = [&](std::vector<uint8_t> bytes) {
     TIEStream s(std::move(bytes));
+    bool loaded = false;
     try {
-      if (LayersLoadFromStream(target, s, false, {})) ++loads;
-      else EXPECT_TRUE(SameState(StateOf(target), before));
+      loaded = LayersLoadFromStream(target, s, false, {});
     } catch (const EIEException&) {
       ++failures;
       EXPECT_TRUE(SameState(StateOf(target), before));
+      return;
     }
-    // Put the document back for the next attempt.
-    if (StateOf(target) != before) {
-      TIEStream b(before);
-      b.Data().pop_back();
-      ASSERT_TRUE(LayersLoadFromStream(target, b, false, {}));
-      target.SetLayersCurrent(1);
+    if (!loaded) {
+      EXPECT_TRUE(SameState(StateOf(target), before));
+      return;
     }
+    // A flip the records cannot notice: put the document back for the next attempt.
+    ++loads;
+    TIEStream b(before);
+    b.Data().pop_back();
+    ASSERT_TRUE(LayersLoadFromStream(target, b, false, {}));
+    target.SetLayersCurrent(1);
   };
   for (const auto* file : {&good, &jpeg}) {
     for (size_t n = 0; n < file->size(); n += 1 + n / 16)
