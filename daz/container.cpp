@@ -62,8 +62,8 @@ struct SaveStateGuard {
     s.SetLayersSelectConstrains(false);
   }
   ~SaveStateGuard() {
-    s.SetLayersSelectConstrains(constrains);
     if (s.LayersCurrent() != current) s.SetCurrentLayerEx(current, false, false, false);
+    s.SetLayersSelectConstrains(constrains);
   }
 };
 
