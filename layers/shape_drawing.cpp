@@ -12,7 +12,7 @@ namespace zz {
 
 namespace {
 
-// The cached outline is generated in this box; drawing only maps it.
+// The cached outline is generated in a box of this larger side; drawing only maps it.
 constexpr int32_t kOutlineBuildSize = 1000;
 // Corner diameter of round rectangles at scale 1, whatever the box size.
 constexpr double kRoundRectCorner = 20;
@@ -43,15 +43,24 @@ void DrawShapeOutline(TIECanvas* Canvas, int X, int Y, int W, int H, double XSca
     return;
   }
 
+  // Lightning keeps its square in a wide box, as its outline does.
+  if ((Shape == iesLightningLeft || Shape == iesLightningRight) && H < W) {
+    X += Div(W - H, 2);
+    W = H;
+  }
   if (ShapePoints.PointCount() == 0) {
-    // Round parts are kept round at the proportions the outline is shown
-    // with; a free quarter turn lays the outline's width along the box height.
+    // Generated at the proportions it is shown with, so that round parts stay
+    // round and parts measured by the smaller side (name plate notches) keep
+    // their size; a free quarter turn lays the outline's width along the box
+    // height.
     const bool swapped = AspectRatio == 0 && angle % 180 == 90;
     const double w = std::max(1, W), h = std::max(1, H);
     const double ratio = swapped ? h / w : w / h;
+    const int32_t bw = ratio >= 1 ? kOutlineBuildSize : std::max(1, IERound(kOutlineBuildSize * ratio));
+    const int32_t bh = ratio >= 1 ? std::max(1, IERound(kOutlineBuildSize / ratio)) : kOutlineBuildSize;
     int32_t count = 0;
-    BuildShapeOutline(ShapePoints, count, Shape, ratio, ShapeModifier, false, 0, kOutlineBuildSize,
-                      kOutlineBuildSize, 0, 0, IEGlobalSettings().LayerCurveQuality);
+    BuildShapeOutline(ShapePoints, count, Shape, ratio, ShapeModifier, false, 0, bh, bw, 0, 0,
+                      IEGlobalSettings().LayerCurveQuality);
   }
   DrawPointsPath(Mode >= kDrawModeSize ? nullptr : Canvas, X, Y, W, H, XScale, YScale, ShapePoints,
                  !IsLineArtShape(Shape), DrawnPoints, BorderColor, borderVisible ? BorderWidth : 0,
