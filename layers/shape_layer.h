@@ -21,6 +21,11 @@ class TIEShapeLayer : public TIELayer {
   int32_t AutoCurving() const { return fAutoCurving; }
   void SetAutoCurving(int32_t v) { fAutoCurving = v; LayerChanged(true, true); }
 
+  // Stored form (daz/shape_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
+
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   double PreferredAspectRatio() const override;
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
