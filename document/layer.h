@@ -44,6 +44,19 @@ class TIELayerOwner {
   // A layer's own selection flag changed (multi-selection mode only).
   virtual void OwnerSelectionChanged() = 0;
   virtual void OwnerRepaint() = 0;
+  // The view's open-picture dialog, limited to image files: false (and no
+  // name) when cancelled or when there is no dialog.
+  virtual bool OwnerOpenPictureDialog(std::string& FileName) {
+    (void)FileName;
+    return false;
+  }
+  // Reads a picture file into Into; false when it cannot be read. Into may
+  // be left unchanged on failure.
+  virtual bool OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) {
+    (void)FileName;
+    (void)Into;
+    return false;
+  }
 };
 
 class TIELayer {
