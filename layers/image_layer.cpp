@@ -460,10 +460,9 @@ std::unique_ptr<TIEImageLayer> CreateImageLayerFrom(TIELayerOwner* Owner, TIELay
   if (Template.Kind() != ielkImage) layer->fRotate = 0;  // the rendering shows the rotation
   layer->fMaskInverted = Template.MaskInverted();
   layer->fBorderColor = clNone;  // the rendering already carries the border
-  if (q == 1.0) {
-    layer->fResizedWidth = 0;
-    layer->fResizedHeight = 0;
-  }
+  // Shown at the template's size: natural when rendered 1:1.
+  layer->fResizedWidth = q == 1.0 ? 0 : Template.WidthD();
+  layer->fResizedHeight = q == 1.0 ? 0 : Template.HeightD();
   layer->fApplySmoothing = Template.FillColor() != clNone ? Template.FillColor() : Template.BorderColor();
   layer->SetUpdating(false);
   if (CropAlpha) layer->CropAlpha();
