@@ -153,6 +153,13 @@ class TIELayerStack : public TIELayerOwner {
   }
   void OwnerSelectionChanged() override;
   void OwnerRepaint() override { Repaint(); }
+  bool OwnerOpenPictureDialog(std::string& FileName) override;
+  bool OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) override;
+
+  // The picture services behind the two calls above, filled by whoever can
+  // show a dialog (the window's view) or read files (TStackIOHost).
+  std::function<bool(std::string&)> fOpenPictureDialog;
+  std::function<bool(const std::string&, TIEBitmap&)> fLoadPicture;
 
   TIELayerFactory& Factory() const { return fFactory; }
 
