@@ -234,6 +234,26 @@ TEST_F(OpenRaster, ResizedImageLayersAreWrittenAtTheLayerSize) {
   EXPECT_EQ(back.Layers(1)->GetBitmap()->Height(), 4);
 }
 
+TEST_F(OpenRaster, RotatedImageLayersAreWrittenTurnedAndTheDocumentKeepsItsRotation) {
+  MakePicture(*doc.IEBitmap(), 30, 30);
+  TIELayer* l = AddImage(6, 8, 10, 4, "turned", false);
+  l->SetRotate(90);
+  TIEBitmap turned;
+  turned.Assign(*l->GetBitmap());
+  turned.Rotate(90, doc.LayersRotationFilter(), clNone);
+  const std::vector<uint8_t> file = Saved();
+  EXPECT_EQ(l->Rotate(), 90);
+  EXPECT_EQ(l->GetBitmap()->Width(), 10);
+  TIELayerStack back{DefaultLayerFactory()};
+  ASSERT_TRUE(LoadOpenRaster(file.data(), file.size(), back));
+  EXPECT_EQ(back.Layers(1)->Rotate(), 0);
+  EXPECT_EQ(MaxDiff(*back.Layers(1)->GetBitmap(), turned), 0);
+  // Turned about its centre: the box stays centred where it was.
+  const TRect r = back.Layers(1)->LayerRect();
+  EXPECT_EQ(r.Left + r.Right, 6 + 16);
+  EXPECT_EQ(r.Top + r.Bottom, 8 + 12);
+}
+
 // ---------------------------------------------------------------- layout
 
 TEST_F(OpenRaster, MimetypeIsTheFirstEntryStoredWithoutExtraField) {
