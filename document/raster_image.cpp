@@ -54,14 +54,6 @@ int64_t RowLenOf(int Width, TIEPixelFormat pf) {
 
 namespace {
 
-inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void PutBit(uint8_t* row, int x, bool v) {
-  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (v)
-    row[x >> 3] |= mask;
-  else
-    row[x >> 3] &= static_cast<uint8_t>(~mask);
-}
 
 void CheckInside(const TIEBitmap& b, int x, int y) {
   if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height() || b.IsEmpty())
