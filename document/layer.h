@@ -44,6 +44,8 @@ class TIELayerOwner {
   // A layer's own selection flag changed (multi-selection mode only).
   virtual void OwnerSelectionChanged() = 0;
   virtual void OwnerRepaint() = 0;
+  // Opens in-place text editing of the layer; hosts without an editor ignore it.
+  virtual void OwnerActivateTextEditor(TIELayer* /*layer*/) {}
 };
 
 class TIELayer {

@@ -24,6 +24,16 @@ TBGRToRow BGRToRowFor(TIEPixelFormat pf);
 // The precision-keeping direct conversions listed in raster_image.h, or null.
 TRowConvert DirectConverterFor(TIEPixelFormat From, TIEPixelFormat To);
 
+// One pixel of an ie1g row (most significant bit first).
+inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void PutBit(uint8_t* row, int x, bool v) {
+  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+  if (v)
+    row[x >> 3] |= mask;
+  else
+    row[x >> 3] &= static_cast<uint8_t>(~mask);
+}
+
 // round(0.299 R + 0.587 G + 0.114 B), half to even.
 uint8_t GreyOf(int r, int g, int b);
 // The 6x7x6 cube plus four greys that ie8p conversion produces.

@@ -3,6 +3,7 @@
 #include "document/raster_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -53,14 +54,6 @@ int64_t RowLenOf(int Width, TIEPixelFormat pf) {
 
 namespace {
 
-inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void PutBit(uint8_t* row, int x, bool v) {
-  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (v)
-    row[x >> 3] |= mask;
-  else
-    row[x >> 3] &= static_cast<uint8_t>(~mask);
-}
 
 void CheckInside(const TIEBitmap& b, int x, int y) {
   if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height() || b.IsEmpty())
@@ -70,7 +63,7 @@ void CheckInside(const TIEBitmap& b, int x, int y) {
 // Writes the Bpp-byte pattern Px over every pixel of every row; rows are
 // produced from a small repeated block so the loop only stores.
 void FillPattern(TIEBitmap& b, const uint8_t* Px, int Bpp) {
-  const int64_t rowBytes = int64_t(b.Width()) * Bpp;
+  const int64_t rowBytes = b.PixelFormat() == ie1g ? (int64_t(b.Width()) + 7) / 8 : int64_t(b.Width()) * Bpp;
   bool uniform = true;
   for (int i = 1; i < Bpp; ++i) uniform = uniform && Px[i] == Px[0];
   if (uniform) {
@@ -91,14 +84,17 @@ void FillPattern(TIEBitmap& b, const uint8_t* Px, int Bpp) {
 
 }  // namespace
 
-TIEBitmap::TIEBitmap() = default;
+TIEBitmap::TIEBitmap() {
+  for (int i = 0; i < 256; ++i) fPalette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+}
 
-TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TColor FillColor, int Alpha) {
+TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TColor FillColor, int Alpha) : TIEBitmap() {
   Allocate(ImageWidth, ImageHeight, FillColor, Alpha);
 }
 
 TIEBitmap::TIEBitmap(int ImageWidth, int ImageHeight, TIEPixelFormat ImagePixelFormat,
-                     double FillValue, int Alpha) {
+                     double FillValue, int Alpha)
+    : TIEBitmap() {
   Allocate(ImageWidth, ImageHeight, ImagePixelFormat, FillValue, Alpha);
 }
 
@@ -192,21 +188,12 @@ void TIEBitmap::CopyRectFrom(const TIEBitmap& Source, int dx, int dy) {
                 size_t(x1 - x0) * bpp);
 }
 
-namespace {
-
-// Resizes B keeping its top-left corner; false when the new block cannot be had.
-bool ResizeKeepingTopLeft(TIEBitmap& B, int w, int h, TIEBitmap& Scratch) {
-  Scratch.Palette() = B.Palette();
-  return Scratch.Allocate(w, h, B.PixelFormat());
-}
-
-}  // namespace
-
 void TIEBitmap::SetWidth(int v) {
   if (v == fWidth) return;
   TIEBitmap out;
   out.fIsAlpha = fIsAlpha;
-  if (!ResizeKeepingTopLeft(*this, v, fHeight, out)) return;
+  out.fPalette = fPalette;
+  if (!out.Reserve(v, fHeight, fPixelFormat)) return;
   out.CopyRectFrom(*this, 0, 0);
   if (fAlphaChannel) fAlphaChannel->SetWidth(v);
   out.fAlphaChannel = std::move(fAlphaChannel);
@@ -218,7 +205,8 @@ void TIEBitmap::SetHeight(int v) {
   if (v == fHeight) return;
   TIEBitmap out;
   out.fIsAlpha = fIsAlpha;
-  if (!ResizeKeepingTopLeft(*this, fWidth, v, out)) return;
+  out.fPalette = fPalette;
+  if (!out.Reserve(fWidth, v, fPixelFormat)) return;
   out.CopyRectFrom(*this, 0, 0);
   if (fAlphaChannel) fAlphaChannel->SetHeight(v);
   out.fAlphaChannel = std::move(fAlphaChannel);
@@ -295,9 +283,8 @@ void TIEBitmap::Fill(double Value) {
       break;
     }
     default: {  // the colour formats take Value as a TColor
-      // TColor values reach 0xFFFFFFFF, beyond the 32-bit signed range.
-      const double t = std::trunc(Value);
-      const TRGB c = TColor2TRGB(t >= 0 && t <= 4294967295.0 ? static_cast<TColor>(static_cast<int64_t>(t)) : 0);
+      const double t = std::isfinite(Value) ? std::clamp(std::trunc(Value), -4294967295.0, 4294967295.0) : 0;
+      const TRGB c = TColor2TRGB(static_cast<TColor>(static_cast<uint32_t>(static_cast<int64_t>(t))));
       FillRGB(c);
       return;
     }

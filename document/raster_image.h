@@ -148,6 +148,8 @@ class TIEBitmap {
   uint8_t* GetScanline(int Row) { return fData.get() + static_cast<int64_t>(Row) * fRowLen; }
   const uint8_t* GetScanline(int Row) const { return fData.get() + static_cast<int64_t>(Row) * fRowLen; }
 
+  // The ie8p colour table; a new bitmap starts with the grey ramp (entry i =
+  // grey i), conversion to ie8p installs the colour cube described above.
   std::array<TRGB, 256>& Palette() { return fPalette; }
   const std::array<TRGB, 256>& Palette() const { return fPalette; }
 

@@ -81,6 +81,8 @@ class TWindowSource {
   }
 
   bool HasAlpha() const { return fAlpha != nullptr; }
+  // False when a temporary could not be reserved; nothing may be fetched then.
+  bool Ok() const { return !fFiltered || (!fPix.IsEmpty() && (!fAlpha || !fPixAlpha.IsEmpty())); }
 
   // Window row j: B, G, R for each column, and its alpha (null without).
   void Fetch(int j, const uint8_t*& Bgr, const uint8_t*& Alpha) {
@@ -143,6 +145,7 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& Dest, const int32_t* XLUT, const in
   if (eff[255] == 0) return;
   TWindowSource src(*this, XLUT, YLUT, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, clip, Filter,
                     EnableAlpha);
+  if (!src.Ok()) return;
   const TBlendColorRow blend = BlendColorRowFor(RenderOperation);
   const int w = clip.x1 - clip.x0;
   std::vector<uint8_t> blended(blend ? size_t(w) * 3 : 0);
@@ -183,6 +186,7 @@ void TIEBitmap::MergeWithAlpha(TIEBitmap& Dest, int DstX, int DstY, int DstWidth
   const double o = std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1.0;
   TWindowSource src(*this, nullptr, nullptr, DstX, DstY, dw, dh, 0, 0, fWidth, fHeight, clip, ResampleFilter,
                     true);
+  if (!src.Ok()) return;
   const TBlendColorRow blend = BlendColorRowFor(Operation);
   const int w = clip.x1 - clip.x0;
   std::vector<uint8_t> blended(size_t(w) * 3);

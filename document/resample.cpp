@@ -7,8 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 #include "document/ie_math.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -64,13 +70,41 @@ inline uint8_t Store(int32_t acc) {
   return static_cast<uint8_t>(acc < 0 ? 0 : (acc > 255 ? 255 : acc));
 }
 
-// Horizontal pass over one row: Src holds the source row starting at pixel 0.
+// Horizontal pass over one row: Src holds the source row starting at pixel 0
+// and must be readable for 4 bytes at every pixel it uses (slack for Ch = 3).
 template <int Ch>
 void HorizontalRow(const uint8_t* Src, uint8_t* Dst, const TAxisWeights& W, int OutCount) {
   for (int i = 0; i < OutCount; ++i, Dst += Ch) {
     const uint8_t* p = Src + int64_t(W.First[i]) * Ch;
     const int16_t* w = W.Weights.data() + size_t(i) * W.Stride;
     const int n = W.Count[i];
+#ifdef __SSE2__
+    if constexpr (Ch >= 3) {
+      // Two taps per multiply-add: (px_k, px_k+1) channel pairs times (w_k, w_k+1).
+      const __m128i z = _mm_setzero_si128();
+      __m128i acc = _mm_set1_epi32(kHalf);
+      int k = 0;
+      for (; k + 1 < n; k += 2, p += 2 * Ch) {
+        int32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + Ch, 4);
+        const __m128i v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), z);
+        const __m128i wv = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(v, wv));
+      }
+      if (k < n) {
+        int32_t a;
+        std::memcpy(&a, p, 4);
+        const __m128i v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), z), z);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_set1_epi32(int32_t(uint16_t(w[k])))));
+      }
+      acc = _mm_srai_epi32(acc, TAxisWeights::kWeightBits);
+      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), z);
+      const int32_t out = _mm_cvtsi128_si32(packed);
+      std::memcpy(Dst, &out, Ch);
+      continue;
+    }
+#endif
     int32_t acc[Ch];
     for (int c = 0; c < Ch; ++c) acc[c] = kHalf;
     for (int k = 0; k < n; ++k, p += Ch)
@@ -91,14 +125,69 @@ THorizontalRow HorizontalRowFor(int ch) {
 
 // Vertical pass for one output row: Rows[k] are the tap rows, Len bytes each.
 void VerticalRow(const uint8_t* const* Rows, const int16_t* W, int N, int32_t* Acc, uint8_t* Dst, int64_t Len) {
-  for (int64_t i = 0; i < Len; ++i) Acc[i] = kHalf;
+  int64_t start = 0;
+#ifdef __SSE2__
+  // 16 bytes at a time, two tap rows per multiply-add, accumulators in registers.
+  const __m128i z = _mm_setzero_si128();
+  for (; start + 16 <= Len; start += 16) {
+    __m128i a0 = _mm_set1_epi32(kHalf), a1 = a0, a2 = a0, a3 = a0;
+    for (int k = 0; k < N; k += 2) {
+      const bool pair = k + 1 < N;
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[k] + start));
+      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[k + 1] + start)) : z;
+      const __m128i wv = _mm_set1_epi32(int32_t(uint16_t(W[k])) | (pair ? int32_t(W[k + 1]) << 16 : 0));
+      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, z), wv));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, z), wv));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, z), wv));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, z), wv));
+    }
+    const int sh = TAxisWeights::kWeightBits;
+    const __m128i p0 = _mm_packs_epi32(_mm_srai_epi32(a0, sh), _mm_srai_epi32(a1, sh));
+    const __m128i p1 = _mm_packs_epi32(_mm_srai_epi32(a2, sh), _mm_srai_epi32(a3, sh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + start), _mm_packus_epi16(p0, p1));
+  }
+#endif
+  for (int64_t i = start; i < Len; ++i) Acc[i] = kHalf;
   for (int k = 0; k < N; ++k) {
     const uint8_t* __restrict r = Rows[k];
     const int32_t wk = W[k];
     int32_t* __restrict a = Acc;
-    for (int64_t i = 0; i < Len; ++i) a[i] += wk * r[i];
+    for (int64_t i = start; i < Len; ++i) a[i] += wk * r[i];
   }
-  for (int64_t i = 0; i < Len; ++i) Dst[i] = Store(Acc[i]);
+  for (int64_t i = start; i < Len; ++i) Dst[i] = Store(Acc[i]);
+}
+
+// Runs Body(begin, end) over [0, Count) split across a few threads when the
+// work is large enough to pay for them. Rows are independent, so the result
+// is the same however they are split. Body must not throw.
+template <class F>
+void ParallelRows(int Count, int64_t WorkPerRow, F&& Body) {
+  constexpr int64_t kMinWorkPerThread = int64_t(1) << 21;
+  const int hw = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  const int64_t byWork = Count * std::max<int64_t>(WorkPerRow, 1) / kMinWorkPerThread;
+  const int n = static_cast<int>(std::min<int64_t>({hw, byWork, Count}));
+  if (n <= 1) {
+    Body(0, Count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(n - 1);
+  int begin = 0;
+  for (int t = 0; t < n; ++t) {
+    const int end = static_cast<int>(int64_t(Count) * (t + 1) / n);
+    if (t == n - 1) {
+      Body(begin, end);
+    } else {
+      try {
+        pool.emplace_back([&Body, begin, end] { Body(begin, end); });
+      } catch (const std::system_error&) {
+        Body(begin, end);  // no thread to be had: do the share here
+      }
+    }
+    begin = end;
+  }
+  for (std::thread& th : pool) th.join();
 }
 
 // A plain block of rows used between the passes.
@@ -240,33 +329,54 @@ void ResampleWindow(const TIEBitmap& Src, int SrcX, int SrcY, int SrcW, int SrcH
   const TAxisWeights wy = BuildAxisWeights(kernel, SrcY, SrcH, Src.Height(), DstH, OutY, outH);
   const THorizontalRow hrow = HorizontalRowFor(ch);
   const int rowsNeeded = wy.SrcMax - wy.SrcMin;
-  std::vector<const uint8_t*> taps(wy.Stride);
+  const int64_t work = int64_t(outW) * ch * (wx.Stride + wy.Stride);  // per output row, roughly
 
   if (rowsNeeded <= outH) {
     // Horizontal first over the needed source rows, then vertical.
     TRows mid;
     mid.stride = int64_t(outW) * ch;
     mid.data.resize(size_t(mid.stride) * rowsNeeded);
-    for (int y = 0; y < rowsNeeded; ++y) hrow(Src.GetScanline(wy.SrcMin + y), mid.Row(y), wx, outW);
-    std::vector<int32_t> acc(size_t(mid.stride));
-    for (int j = 0; j < outH; ++j) {
-      for (int k = 0; k < wy.Count[j]; ++k) taps[k] = mid.Row(wy.First[j] - wy.SrcMin + k);
-      VerticalRow(taps.data(), wy.Weights.data() + size_t(j) * wy.Stride, wy.Count[j], acc.data(),
-                  Out.GetScanline(j), mid.stride);
+    // The last row of the block may end flush with the allocation: read it
+    // through a copy with slack for the 4-byte pixel loads.
+    const int64_t srcBytes = int64_t(Src.Width()) * ch;
+    std::vector<uint8_t> lastRow;
+    if (wy.SrcMax == Src.Height() && Src.RowLen() < srcBytes + 4) {
+      const uint8_t* row = Src.GetScanline(Src.Height() - 1);
+      lastRow.assign(row, row + srcBytes);
+      lastRow.resize(size_t(srcBytes) + 4);
     }
+    ParallelRows(rowsNeeded, work, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const int sy = wy.SrcMin + y;
+        hrow(!lastRow.empty() && sy == Src.Height() - 1 ? lastRow.data() : Src.GetScanline(sy), mid.Row(y), wx,
+             outW);
+      }
+    });
+    ParallelRows(outH, work, [&](int j0, int j1) {
+      std::vector<const uint8_t*> taps(wy.Stride);
+      std::vector<int32_t> acc(size_t(mid.stride));
+      for (int j = j0; j < j1; ++j) {
+        for (int k = 0; k < wy.Count[j]; ++k) taps[k] = mid.Row(wy.First[j] - wy.SrcMin + k);
+        VerticalRow(taps.data(), wy.Weights.data() + size_t(j) * wy.Stride, wy.Count[j], acc.data(),
+                    Out.GetScanline(j), mid.stride);
+      }
+    });
   } else {
     // Vertical first over the needed source columns, then horizontal.
     const int colMin = wx.SrcMin;
     const int64_t len = int64_t(wx.SrcMax - wx.SrcMin) * ch;
     for (int i = 0; i < outW; ++i) wx.First[i] -= colMin;
-    std::vector<uint8_t> mid(static_cast<size_t>(len));
-    std::vector<int32_t> acc(static_cast<size_t>(len));
-    for (int j = 0; j < outH; ++j) {
-      for (int k = 0; k < wy.Count[j]; ++k) taps[k] = Src.GetScanline(wy.First[j] + k) + int64_t(colMin) * ch;
-      VerticalRow(taps.data(), wy.Weights.data() + size_t(j) * wy.Stride, wy.Count[j], acc.data(), mid.data(),
-                  len);
-      hrow(mid.data(), Out.GetScanline(j), wx, outW);
-    }
+    ParallelRows(outH, work, [&](int j0, int j1) {
+      std::vector<const uint8_t*> taps(wy.Stride);
+      std::vector<uint8_t> mid(static_cast<size_t>(len) + 4);  // slack for 4-byte pixel loads
+      std::vector<int32_t> acc(static_cast<size_t>(len));
+      for (int j = j0; j < j1; ++j) {
+        for (int k = 0; k < wy.Count[j]; ++k) taps[k] = Src.GetScanline(wy.First[j] + k) + int64_t(colMin) * ch;
+        VerticalRow(taps.data(), wy.Weights.data() + size_t(j) * wy.Stride, wy.Count[j], acc.data(), mid.data(),
+                    len);
+        hrow(mid.data(), Out.GetScanline(j), wx, outW);
+      }
+    });
   }
 }
 

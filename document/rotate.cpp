@@ -16,14 +16,6 @@ namespace zz {
 
 namespace {
 
-inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void PutBit(uint8_t* row, int x, bool v) {
-  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (v)
-    row[x >> 3] |= mask;
-  else
-    row[x >> 3] &= static_cast<uint8_t>(~mask);
-}
 
 // Source pixel of destination (x, y) for a counter-clockwise quarter turn q of
 // a w x h picture.

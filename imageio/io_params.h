@@ -22,15 +22,24 @@ struct TIOParams final : TIEBitmapParams {
   int32_t OriginalWidth = 0, OriginalHeight = 0;
   int32_t JPEG_Quality = 80;
   bool BMP_HandleTransparency = false;
+  int32_t WEBP_Quality = 80;     // lossy WebP quality 0..100
+  bool WEBP_Lossless = false;
+  // JPEG 2000: compression ratio of the single quality layer; 0 = lossless.
+  double J2000_Rate = 0;
   TIEPixelFormat NativePixelFormat = ie24RGB;  // the format the file stores
   // Type 21 "Raw Bitmap": headerless rows of this size and format.
   int32_t RAW_Width = 0, RAW_Height = 0;
   TIEPixelFormat RAW_PixelFormat = ie24RGB;
   int32_t RAW_RowAlign = 8;      // row padding in bits (8 = none)
   bool RAW_BottomUp = false;
-  // DAZ container options.
+  // DAZ container options and header values found on load.
+  TIOFileType DAZ_Compression = -1;
+  std::string DAZ_Description;
   bool DAZ_GetThumbnail = false;
   bool DAZ_StoreBackground = true;
+  int32_t DAZ_SaveAsVersion = -1;
+  int32_t DAZ_LayerCount = 0;
+  int32_t DAZ_Version = 0;
 
   std::unique_ptr<TIEBitmapParams> Clone() const override {
     return std::make_unique<TIOParams>(*this);

@@ -1,0 +1,372 @@
+#include "app/unit1.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace zz {
+
+const char* const kPolyLineShapeItems[36] = {
+    "Rectangle", "RoundRect", "Triangle", "Corner", "Diamond", "Star5", "Star6", "ArrowLeft",
+    "ArrowRight", "ArrowUp", "ArrowDown", "FatArrowUp", "FatArrowLeft", "FatArrowRight",
+    "FatArrowDown", "ArrowLeftRight", "ArrowUpDown", "ArrowNW", "ArrowNE", "ArrowSW", "ArrowSE",
+    "ShootingArrowNW", "ShootingArrowNE", "ShootingArrowSW", "ShootingArrowSE", "LightningLeft",
+    "LightningRight", "Explosion", "Cross", "Shield", "Badge", "NamePlate", "Pentagon", "Hexagon",
+    "Heptagon", "Octagon"};
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint, int width = 75) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setToolTip(QString::fromUtf8(hint));
+  b->setFixedSize(width, 25);
+  return b;
+}
+
+QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+TColorBox* ColorBox(QWidget* parent, const char* name, const char* hint, bool withNone, TColor initial) {
+  auto* c = new TColorBox(withNone, parent);
+  c->setObjectName(name);
+  c->setToolTip(QString::fromUtf8(hint));
+  c->SetSelected(initial);
+  return c;
+}
+
+// A tab page with one row of controls at its top.
+QWidget* Page(QHBoxLayout*& row) {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(4, 4, 4, 0);
+  row = new QHBoxLayout;
+  row->setSpacing(4);
+  v->addLayout(row);
+  v->addStretch(1);
+  return page;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("Form1");
+  setWindowTitle("ZuzirIz Native File Type With Layers And Undo");
+  QFont f("Tahoma");
+  f.setPixelSize(11);
+  setFont(f);
+  resize(1356, 557);
+  BuildLayout();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildLayout() {
+  auto* central = new QWidget(this);
+  auto* vbox = new QVBoxLayout(central);
+  vbox->setContentsMargins(0, 0, 0, 0);
+  vbox->setSpacing(0);
+
+  // Top: the command tabs with Exit at the right end of the strip.
+  PageControl1 = new QTabWidget(central);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setFixedHeight(57 + 24);
+  QHBoxLayout* row = nullptr;
+
+  File1 = Page(row);
+  File1->setObjectName("File1");
+  Open1 = Button(File1, "Open1", "Open", "Open an image from a file");
+  Save1 = Button(File1, "Save1", "Save", "Save the image to a file");
+  SaveAs1 = Button(File1, "SaveAs1", "SaveAs...",
+                   "Save the image with a new filename (Layers only saved with *.daz file type}");
+  row->addWidget(Open1);
+  row->addWidget(Save1);
+  row->addWidget(SaveAs1);
+  row->addStretch(1);
+  PageControl1->addTab(File1, "File");
+
+  Edit1 = Page(row);
+  Edit1->setObjectName("Edit1");
+  Undo1 = Button(Edit1, "Undo1", "Undo", "Undo the last edit");
+  Redo1 = Button(Edit1, "Redo1", "Redo", "Redo the last undo");
+  Clear1 = Button(Edit1, "Clear1", "Clear", "Clear all");
+  row->addWidget(Undo1);
+  row->addWidget(Redo1);
+  row->addWidget(Clear1);
+  row->addStretch(1);
+  PageControl1->addTab(Edit1, "Edit");
+
+  Layers1 = Page(row);
+  Layers1->setObjectName("Layers1");
+  AddImageLayer1 = Button(Layers1, "AddImageLayer1", "Add Image Layer", "Add image layer", 100);
+  AddTextLayers1 = Button(Layers1, "AddTextLayers1", "Add Text Layer", "Add text layer", 100);
+  AddShapeLayer1 = Button(Layers1, "AddShapeLayer1", "Add Shape Layer", "Add shape layer", 100);
+  AddPolyLineLayer1 = Button(Layers1, "AddPolyLineLayer1", "Add PolyLine Layer", "Add polyLine layer", 110);
+  AddLineLayer1 = Button(Layers1, "AddLineLayer1", "Add Line Layer", "Add line layer", 100);
+  RemoveLayer1 = Button(Layers1, "RemoveLayer1", "Remove Layer", "Remove layer", 90);
+  RemoveAllLayers1 = Button(Layers1, "RemoveAllLayers1", "Remove All Layers", "Remove all layers", 110);
+  for (QPushButton* b : {AddImageLayer1, AddTextLayers1, AddShapeLayer1, AddPolyLineLayer1, AddLineLayer1,
+                         RemoveLayer1, RemoveAllLayers1})
+    row->addWidget(b);
+  row->addStretch(1);
+  PageControl1->addTab(Layers1, "Layers");
+
+  ImageLayerProperties1 = BuildImageTab();
+  PageControl1->addTab(ImageLayerProperties1, "Image Layer Properties");
+  TextLayerProperties1 = BuildTextTab();
+  PageControl1->addTab(TextLayerProperties1, "Text Layer Properties");
+  ShapeLayerProperties1 = BuildShapeTab();
+  PageControl1->addTab(ShapeLayerProperties1, "Shape Layer Properties");
+  PolyLineLayerProperties1 = BuildPolyLineTab();
+  PageControl1->addTab(PolyLineLayerProperties1, "PolyLine Layer Properties");
+  LineLayerProperties1 = BuildLineTab();
+  PageControl1->addTab(LineLayerProperties1, "Line Layer Properties");
+
+  Exit1 = Button(PageControl1, "Exit1", "Exit", "Exit to windows");
+  Exit1->setProperty("Tag", 1);
+  Exit1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  PageControl1->setCornerWidget(Exit1, Qt::TopRightCorner);
+  vbox->addWidget(PageControl1);
+
+  // Middle: the thumbnail column and the view.
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  Panel2 = new QWidget(central);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFixedWidth(130);
+  auto* left = new QVBoxLayout(Panel2);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(0);
+  HeaderControl1 = new QHeaderView(Qt::Horizontal, Panel2);
+  HeaderControl1->setObjectName("HeaderControl1");
+  auto* headerModel = new QStandardItemModel(0, 1, HeaderControl1);
+  headerModel->setHorizontalHeaderLabels({"Layers"});
+  HeaderControl1->setModel(headerModel);
+  HeaderControl1->setDefaultAlignment(Qt::AlignCenter);
+  HeaderControl1->setSectionResizeMode(QHeaderView::Fixed);
+  HeaderControl1->resizeSection(0, 125);
+  QFont bold = HeaderControl1->font();
+  bold.setBold(true);
+  HeaderControl1->setFont(bold);
+  left->addWidget(HeaderControl1);
+  ZuzirIzMView1Host = new QWidget(Panel2);
+  ZuzirIzMView1Host->setObjectName("ZuzirIzMView1Host");
+  new QVBoxLayout(ZuzirIzMView1Host);
+  ZuzirIzMView1Host->layout()->setContentsMargins(0, 0, 0, 0);
+  left->addWidget(ZuzirIzMView1Host, 1);
+  middle->addWidget(Panel2);
+  ZuzirIzView1Host = new QWidget(central);
+  ZuzirIzView1Host->setObjectName("ZuzirIzView1Host");
+  new QVBoxLayout(ZuzirIzView1Host);
+  ZuzirIzView1Host->layout()->setContentsMargins(0, 0, 0, 0);
+  middle->addWidget(ZuzirIzView1Host, 1);
+  vbox->addLayout(middle, 1);
+
+  // Bottom strip.
+  Panel1 = new QWidget(central);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(32);
+  Panel1->setAutoFillBackground(true);
+  QPalette pal = Panel1->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  Panel1->setPalette(pal);
+  auto* bottom = new QHBoxLayout(Panel1);
+  bottom->setContentsMargins(4, 2, 4, 2);
+  TrackBarZoom1 = new QSlider(Qt::Horizontal, Panel1);
+  TrackBarZoom1->setObjectName("TrackBarZoom1");
+  TrackBarZoom1->setRange(0, 500);
+  TrackBarZoom1->setValue(100);
+  TrackBarZoom1->setTickPosition(QSlider::NoTicks);
+  TrackBarZoom1->setToolTip("Zoom");
+  TrackBarZoom1->setFixedWidth(257);
+  LabelZoom1 = new QLabel("Zoom: 100%", Panel1);
+  LabelZoom1->setObjectName("LabelZoom1");
+  Fit1 = new QToolButton(Panel1);
+  Fit1->setObjectName("Fit1");
+  Fit1->setText("Fit");
+  Fit1->setCheckable(true);
+  Fit1->setChecked(true);
+  Fit1->setToolTip("Toggle image fit and zoom");
+  Undo2 = Button(Panel1, "Undo2", "Undo", "Undo the last edit");
+  Redo2 = Button(Panel1, "Redo2", "Redo", "Redo the last undo");
+  Label24 = new QLabel(
+      "Note: To make a color transparent set the color to None. To hide a layers border set the "
+      "border color to None ot set the border width to 0.",
+      Panel1);
+  Label24->setObjectName("Label24");
+  Exit2 = Button(Panel1, "Exit2", "Exit", "Exit to windows");
+  Exit2->setIcon(Exit1->icon());
+  bottom->addWidget(TrackBarZoom1);
+  bottom->addWidget(LabelZoom1);
+  bottom->addWidget(Fit1);
+  bottom->addWidget(Undo2);
+  bottom->addWidget(Redo2);
+  bottom->addWidget(Label24, 1);
+  bottom->addWidget(Exit2);
+  vbox->addWidget(Panel1);
+  setCentralWidget(central);
+
+  // Status bar: 16 fixed-width panels.
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  static constexpr int kWidths[16] = {300, 200, 120, 100, 75, 75, 200, 125, 100, 100, 100, 75, 75, 100, 100, 50};
+  for (int i = 0; i < 16; ++i) {
+    auto* l = new QLabel(StatusBar1);
+    l->setObjectName(QString("StatusPanel%1").arg(i));
+    l->setFixedWidth(kWidths[i]);
+    l->setFrameShape(QFrame::StyledPanel);
+    StatusBar1->addWidget(l);
+    StatusPanels[static_cast<size_t>(i)] = l;
+  }
+  setStatusBar(StatusBar1);
+}
+
+QWidget* TForm1::BuildImageTab() {
+  QHBoxLayout* row = nullptr;
+  QWidget* page = Page(row);
+  page->setObjectName("ImageLayerProperties1");
+  row->addWidget(Label(page, "Border"));
+  ImageLayerBorderColorBox1 = ColorBox(page, "ImageLayerBorderColorBox1", "Image layer border color", true, clNone);
+  row->addWidget(ImageLayerBorderColorBox1);
+  row->addWidget(Label(page, "Border Width"));
+  ImageLayerBorderWidth = new TUpDownEdit("ImageLayerBorderWidth2", "ImageLayerBorderWidth1", 0, 100, 1, 1, page);
+  ImageLayerBorderWidth->Edit()->setToolTip("Image layer border width");
+  ImageLayerBorderWidth->UpDown()->setToolTip("Border width");
+  row->addWidget(ImageLayerBorderWidth);
+  row->addStretch(1);
+  return page;
+}
+
+QWidget* TForm1::BuildTextTab() {
+  QHBoxLayout* row = nullptr;
+  QWidget* page = Page(row);
+  page->setObjectName("TextLayerProperties1");
+  row->addWidget(Label(page, "Border"));
+  TextLayerBorderColor1 = ColorBox(page, "TextLayerBorderColor1", "Text layer border color", true, clNone);
+  row->addWidget(TextLayerBorderColor1);
+  row->addWidget(Label(page, "Fill"));
+  TextLayerFillColor1 = ColorBox(page, "TextLayerFillColor1", "Text layer fill color", true, clNone);
+  row->addWidget(TextLayerFillColor1);
+  row->addWidget(Label(page, "Gradient Fill"));
+  TextLayerGradientColor1 = ColorBox(page, "TextLayerGradientColor1", "Text layer gradient fill color", true, clNone);
+  row->addWidget(TextLayerGradientColor1);
+  row->addWidget(Label(page, "Font"));
+  TextLayerTextFont1 = new QComboBox(page);
+  TextLayerTextFont1->setObjectName("TextLayerTextFont1");
+  TextLayerTextFont1->setEditable(false);
+  TextLayerTextFont1->setMaxVisibleItems(16);
+  TextLayerTextFont1->setToolTip("Text layer text font name");
+  row->addWidget(TextLayerTextFont1);
+  row->addWidget(Label(page, "Size"));
+  TextFontSize = new TUpDownEdit("TextLayerFontSize1", "TextFontSize1", 10, 200, 10, 60, page);
+  TextFontSize->Edit()->setToolTip("Text layer text font size");
+  row->addWidget(TextFontSize);
+  row->addWidget(Label(page, "Color"));
+  TextLayerFontColor1 = ColorBox(page, "TextLayerFontColor1", "Text layer text font color", false, clBlack);
+  row->addWidget(TextLayerFontColor1);
+  row->addWidget(Label(page, "Border Width"));
+  TextBorderWidth = new TUpDownEdit("TextLayerBorderWidth1", "TextWidth1", 0, 100, 1, 1, page);
+  TextBorderWidth->Edit()->setToolTip("Text layer border width");
+  row->addWidget(TextBorderWidth);
+  TextLayerAutoSize1 = new QCheckBox("Auto Size", page);
+  TextLayerAutoSize1->setObjectName("TextLayerAutoSize1");
+  TextLayerAutoSize1->setToolTip("Auto size text frame to text");
+  TextLayerAutoSize1->setChecked(true);
+  row->addWidget(TextLayerAutoSize1);
+  row->addStretch(1);
+  return page;
+}
+
+QWidget* TForm1::BuildShapeTab() {
+  QHBoxLayout* row = nullptr;
+  QWidget* page = Page(row);
+  page->setObjectName("ShapeLayerProperties1");
+  row->addWidget(Label(page, "Shape"));
+  Shape1 = new QComboBox(page);
+  Shape1->setObjectName("Shape1");
+  Shape1->setToolTip("Shape layer style");
+  Shape1->addItem("Filled at runtime...");
+  Shape1->setMinimumWidth(180);
+  row->addWidget(Shape1);
+  row->addWidget(Label(page, "Border"));
+  ShapeLayerBorderColor1 = ColorBox(page, "ShapeLayerBorderColor1", "Shape layer border color", true, clNone);
+  row->addWidget(ShapeLayerBorderColor1);
+  row->addWidget(Label(page, "Fill"));
+  ShapeLayerFillColor1 = ColorBox(page, "ShapeLayerFillColor1", "Shape layer fill color", true, clGreen);
+  row->addWidget(ShapeLayerFillColor1);
+  row->addWidget(Label(page, "Gradient Fill"));
+  ShapeLayerGradientColor1 = ColorBox(page, "ShapeLayerGradientColor1", "Shape layer gradient fill color", true, clNone);
+  row->addWidget(ShapeLayerGradientColor1);
+  row->addWidget(Label(page, "Border Width"));
+  ShapeBorderWidth = new TUpDownEdit("ShapeLayerBorderWidth1", "ShapeLayerWidth1", 0, 100, 1, 1, page);
+  ShapeBorderWidth->Edit()->setToolTip("Shape layer border width");
+  ShapeBorderWidth->UpDown()->setToolTip("Border width");
+  row->addWidget(ShapeBorderWidth);
+  row->addStretch(1);
+  return page;
+}
+
+QWidget* TForm1::BuildPolyLineTab() {
+  QHBoxLayout* row = nullptr;
+  QWidget* page = Page(row);
+  page->setObjectName("PolyLineLayerProperties1");
+  row->addWidget(Label(page, "Border"));
+  PolyLineLayerBorderColor1 = ColorBox(page, "PolyLineLayerBorderColor1", "Polyline layer border color", true, clNone);
+  row->addWidget(PolyLineLayerBorderColor1);
+  row->addWidget(Label(page, "Fill"));
+  PolyLineLayerFillColor1 = ColorBox(page, "PolyLineLayerFillColor1", "Polyline layer fill color", true, clGreen);
+  row->addWidget(PolyLineLayerFillColor1);
+  row->addWidget(Label(page, "Gradient Fill"));
+  PolyLineLayerGradientColor1 =
+      ColorBox(page, "PolyLineLayerGradientColor1", "Polyline layer gradient fill color", true, clNone);
+  row->addWidget(PolyLineLayerGradientColor1);
+  row->addWidget(Label(page, "Border Width"));
+  PolyLineBorderWidth = new TUpDownEdit("PolyLineLayerBorderWidth2", "PolyLineLayerBorderWidth1", 0, 100, 1, 1, page);
+  PolyLineBorderWidth->Edit()->setToolTip("Polyline layer border width");
+  row->addWidget(PolyLineBorderWidth);
+  chkPolylineClosed = new QCheckBox("Polyline Closed", page);
+  chkPolylineClosed->setObjectName("chkPolylineClosed");
+  row->addWidget(chkPolylineClosed);
+  row->addWidget(Label(page, "PolyLine Shape"));
+  PolyLineShape1 = new QComboBox(page);
+  PolyLineShape1->setObjectName("PolyLineShape1");
+  PolyLineShape1->setToolTip("PolyLine Shape");
+  for (const char* item : kPolyLineShapeItems) PolyLineShape1->addItem(item);
+  PolyLineShape1->addItem("");
+  PolyLineShape1->setCurrentIndex(5);
+  row->addWidget(PolyLineShape1);
+  ClearAllPoints1 = Button(page, "ClearAllPoints1", "Clear All Points", "Clear all polyline points", 100);
+  SimplifyPolygon1 = Button(page, "SimplifyPolygon1", "Simplify Polygon", "Simplify polyline layer", 100);
+  row->addWidget(ClearAllPoints1);
+  row->addWidget(SimplifyPolygon1);
+  row->addStretch(1);
+  return page;
+}
+
+QWidget* TForm1::BuildLineTab() {
+  QHBoxLayout* row = nullptr;
+  QWidget* page = Page(row);
+  page->setObjectName("LineLayerProperties1");
+  row->addWidget(Label(page, "Border"));
+  LineLayerBorderColor1 = ColorBox(page, "LineLayerBorderColor1", "Line layer border color", true, clGreen);
+  row->addWidget(LineLayerBorderColor1);
+  row->addWidget(Label(page, "Fill"));
+  LineLayerFillColor1 = ColorBox(page, "LineLayerFillColor1", "Line layer fill color", true, clBlue);
+  row->addWidget(LineLayerFillColor1);
+  row->addWidget(Label(page, "Gradient Fill"));
+  LineLayerGradientFillColor1 =
+      ColorBox(page, "LineLayerGradientFillColor1", "Line layer gradient fill color", true, clNone);
+  row->addWidget(LineLayerGradientFillColor1);
+  row->addWidget(Label(page, "Line Width"));
+  LineBorderWidth = new TUpDownEdit("LineLayerBorderWidth2", "LineLayerBorderWidth1", 0, 100, 1, 5, page);
+  LineBorderWidth->Edit()->setToolTip("Line layer width");
+  LineBorderWidth->UpDown()->setToolTip("Text layer border width");
+  row->addWidget(LineBorderWidth);
+  row->addStretch(1);
+  return page;
+}
+
+void TForm1::OpenFile(const QString& /*FileName*/) {}
+
+}  // namespace zz

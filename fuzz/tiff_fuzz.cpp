@@ -1,0 +1,16 @@
+// Feeds arbitrary bytes to the tiff reader: it must fail cleanly or deliver a
+// valid picture.
+#include <cstdlib>
+
+#include "imageio/codecs/codecs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zz;
+  for (int32_t index : {0, 1}) {
+    TIEBitmap out;
+    TIOParams p;
+    p.ImageIndex = index;
+    if (ReadTIFF(data, size, out, p) && out.IsEmpty()) std::abort();
+  }
+  return 0;
+}

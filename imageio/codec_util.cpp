@@ -1,0 +1,28 @@
+#include "imageio/codec_util.h"
+
+namespace zz {
+
+void IETakeBitmap(TIEBitmap& out, TIEBitmap& decoded) {
+  out.Assign(decoded);
+  if (!decoded.HasAlphaChannel() && out.HasAlphaChannel()) out.RemoveAlphaChannel();
+}
+
+const TIEBitmap& IEAsFormat(const TIEBitmap& bmp, TIEPixelFormat pf, TIEBitmap& tmp) {
+  if (bmp.PixelFormat() == pf) return bmp;
+  tmp.Assign(bmp);
+  tmp.SetPixelFormat(pf);
+  return tmp;
+}
+
+bool IEHasTransparency(const TIEBitmap& bmp) {
+  const TIEBitmap* a = bmp.AlphaChannelOrNull();
+  if (!a) return false;
+  for (int y = 0; y < a->Height(); ++y) {
+    const uint8_t* r = a->GetScanline(y);
+    for (int x = 0; x < a->Width(); ++x)
+      if (r[x] != 255) return true;
+  }
+  return false;
+}
+
+}  // namespace zz

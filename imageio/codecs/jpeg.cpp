@@ -1,0 +1,222 @@
+// JPEG through libjpeg-turbo. Errors longjmp back to the call; a truncated
+// stream (libjpeg would pad it with grey) counts as a failed read.
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "imageio/codec_util.h"
+#include "imageio/codecs/codecs.h"
+
+namespace zz {
+
+namespace {
+
+struct ErrorMgr {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  int warnings = 0;
+  bool truncated = false;
+};
+
+[[noreturn]] void OnError(j_common_ptr c) {
+  longjmp(reinterpret_cast<ErrorMgr*>(c->err)->jump, 1);
+}
+
+void OnMessage(j_common_ptr c, int level) {
+  auto* e = reinterpret_cast<ErrorMgr*>(c->err);
+  if (level < 0) {
+    ++e->warnings;
+    if (c->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    // Endless corrupt-data warnings mean garbage; stop early.
+    if (e->warnings > 1000) longjmp(e->jump, 1);
+  }
+}
+
+void SetupErrors(ErrorMgr& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = OnMessage;
+}
+
+// Everything that must survive longjmp lives outside the setjmp frame.
+struct DecodeState {
+  jpeg_decompress_struct cinfo{};
+  ErrorMgr err;
+  TIEBitmap bmp;
+  std::vector<uint8_t> row;
+};
+
+bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params) {
+  jpeg_decompress_struct& ci = s.cinfo;
+  if (setjmp(s.err.jump)) return false;
+  jpeg_mem_src(&ci, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&ci, TRUE) != JPEG_HEADER_OK) return false;
+  if (!IEValidSize(ci.image_width, ci.image_height)) return false;
+  // Memory for progressive coefficient buffers grows with the picture; keep
+  // a decompression bomb from reserving more than the picture itself needs.
+  ci.mem->max_memory_to_use = 1024L * 1024 * 1024;
+  TIEPixelFormat native;
+  bool cmyk = false;
+  switch (ci.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      ci.out_color_space = JCS_GRAYSCALE;
+      native = ie8g;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      ci.out_color_space = JCS_CMYK;
+      native = ieCMYK;
+      cmyk = true;
+      break;
+    default:
+      ci.out_color_space = JCS_EXT_BGR;
+      native = ie24RGB;
+      break;
+  }
+  jpeg_start_decompress(&ci);
+  const int w = int(ci.output_width), h = int(ci.output_height);
+  if (!IEValidSize(w, h)) return false;
+  if (!s.bmp.Allocate(w, h, native == ie8g ? ie8g : ie24RGB)) return false;
+  if (cmyk) s.row.resize(size_t(w) * 4);
+  // Photoshop's Adobe marker stores CMYK inverted (0 = full ink).
+  const bool inverted = ci.saw_Adobe_marker;
+  while (ci.output_scanline < ci.output_height) {
+    int y = int(ci.output_scanline);
+    uint8_t* dst = s.bmp.GetScanline(y);
+    JSAMPROW rp = cmyk ? s.row.data() : dst;
+    if (jpeg_read_scanlines(&ci, &rp, 1) != 1) return false;
+    if (cmyk) {
+      const uint8_t* p = s.row.data();
+      for (int x = 0; x < w; ++x, p += 4, dst += 3) {
+        int c = p[0], m = p[1], yy = p[2], k = p[3];
+        if (!inverted) {
+          c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k;
+        }
+        // c, m, yy, k now hold 255 - ink.
+        dst[0] = uint8_t((yy * k + 127) / 255);
+        dst[1] = uint8_t((m * k + 127) / 255);
+        dst[2] = uint8_t((c * k + 127) / 255);
+      }
+    }
+    if (s.err.truncated) return false;
+  }
+  jpeg_finish_decompress(&ci);
+  if (s.err.truncated) return false;
+  IESetReadInfo(params, w, h, native);
+  params.ImageCount = 1;
+  return true;
+}
+
+// Destination that grows a byte vector (libjpeg's own memory destination
+// leaves a dangling pointer when an error strikes mid-stream).
+struct VectorDest {
+  jpeg_destination_mgr pub;
+  std::vector<uint8_t>* out;
+};
+
+constexpr size_t kDestChunk = 64 * 1024;
+
+void DestInit(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDest*>(c->dest);
+  d->out->resize(kDestChunk);
+  d->pub.next_output_byte = d->out->data();
+  d->pub.free_in_buffer = kDestChunk;
+}
+
+boolean DestEmpty(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDest*>(c->dest);
+  size_t used = d->out->size();
+  d->out->resize(used + kDestChunk);
+  d->pub.next_output_byte = d->out->data() + used;
+  d->pub.free_in_buffer = kDestChunk;
+  return TRUE;
+}
+
+void DestTerm(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDest*>(c->dest);
+  d->out->resize(d->out->size() - d->pub.free_in_buffer);
+}
+
+struct EncodeState {
+  jpeg_compress_struct cinfo{};
+  ErrorMgr err;
+  VectorDest dest{};
+  std::vector<uint8_t> bytes;
+};
+
+bool Encode(EncodeState& s, const TIEBitmap& src, int quality) {
+  jpeg_compress_struct& ci = s.cinfo;
+  if (setjmp(s.err.jump)) return false;
+  s.dest.pub.init_destination = DestInit;
+  s.dest.pub.empty_output_buffer = DestEmpty;
+  s.dest.pub.term_destination = DestTerm;
+  s.dest.out = &s.bytes;
+  ci.dest = &s.dest.pub;
+  ci.image_width = JDIMENSION(src.Width());
+  ci.image_height = JDIMENSION(src.Height());
+  const bool grey = src.PixelFormat() == ie8g;
+  ci.input_components = grey ? 1 : 3;
+  ci.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(&ci);
+  jpeg_set_quality(&ci, quality, TRUE);
+  jpeg_start_compress(&ci, TRUE);
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW rp = const_cast<uint8_t*>(src.GetScanline(int(ci.next_scanline)));
+    jpeg_write_scanlines(&ci, &rp, 1);
+  }
+  jpeg_finish_compress(&ci);
+  return true;
+}
+
+}  // namespace
+
+bool ReadJPEG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
+  if (!data || size < 4 || !TryJPEG(data, size)) return false;
+  DecodeState s;
+  s.cinfo.err = &s.err.pub;
+  SetupErrors(s.err);
+  if (setjmp(s.err.jump)) {  // jpeg_create_decompress itself may fail
+    jpeg_destroy_decompress(&s.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&s.cinfo);
+  TIOParams p = params;
+  bool ok = Decode(s, data, size, p);
+  jpeg_destroy_decompress(&s.cinfo);
+  if (!ok) return false;
+  params = p;
+  IETakeBitmap(out, s.bmp);
+  return true;
+}
+
+bool WriteJPEG(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
+  if (bmp.IsEmpty() || bmp.Width() > 65500 || bmp.Height() > 65500) return false;
+  TIEBitmap tmp;
+  const TIEBitmap& src =
+      bmp.PixelFormat() == ie8g ? bmp : IEAsFormat(bmp, ie24RGB, tmp);
+  int q = params.JPEG_Quality;
+  q = q < 1 ? 1 : (q > 100 ? 100 : q);
+  EncodeState s;
+  s.cinfo.err = &s.err.pub;
+  SetupErrors(s.err);
+  if (setjmp(s.err.jump)) {
+    jpeg_destroy_compress(&s.cinfo);
+    return false;
+  }
+  jpeg_create_compress(&s.cinfo);
+  bool ok = Encode(s, src, q);
+  jpeg_destroy_compress(&s.cinfo);
+  if (!ok || s.bytes.empty()) return false;
+  out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  params.Width = bmp.Width();
+  params.Height = bmp.Height();
+  return true;
+}
+
+bool TryJPEG(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+}  // namespace zz

@@ -1,0 +1,269 @@
+// TIFF through libtiff on memory (TIFFClientOpen). Pages are images:
+// ImageIndex picks one, ImageCount reports how many. Reading goes through
+// libtiff's RGBA interface, which covers strips and tiles, 1 to 16 bits,
+// palette, CMYK, YCbCr and alpha; writing stores LZW strips.
+#include <tiffio.h>
+
+#include <algorithm>
+
+#include "imageio/codec_util.h"
+#include "imageio/codecs/codecs.h"
+
+namespace zz {
+
+namespace {
+
+struct MemFile {
+  const uint8_t* data = nullptr;  // reading
+  std::vector<uint8_t>* out = nullptr;  // writing
+  uint64_t size = 0;
+  uint64_t pos = 0;
+};
+
+tmsize_t ProcRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<MemFile*>(h);
+  if (!m->data || n < 0 || m->pos >= m->size) return 0;
+  uint64_t k = std::min<uint64_t>(uint64_t(n), m->size - m->pos);
+  std::memcpy(buf, m->data + m->pos, size_t(k));
+  m->pos += k;
+  return tmsize_t(k);
+}
+
+tmsize_t ProcWrite(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<MemFile*>(h);
+  if (!m->out || n < 0) return -1;
+  uint64_t end = m->pos + uint64_t(n);
+  if (end > (uint64_t(4) << 30)) return -1;  // classic TIFF offsets are 32-bit
+  if (end > m->out->size()) m->out->resize(size_t(end));
+  std::memcpy(m->out->data() + m->pos, buf, size_t(n));
+  m->pos = end;
+  m->size = m->out->size();
+  return n;
+}
+
+toff_t ProcSeek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<MemFile*>(h);
+  uint64_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->size : 0;
+  uint64_t np = base + off;
+  if (np > (uint64_t(1) << 40)) return toff_t(-1);
+  m->pos = np;
+  return np;
+}
+
+int ProcClose(thandle_t) { return 0; }
+toff_t ProcSize(thandle_t h) { return static_cast<MemFile*>(h)->size; }
+// Reading maps the buffer itself (libtiff's unmapped path misreads some
+// uncompressed tiles).
+int ProcMap(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<MemFile*>(h);
+  if (!m->data) return 0;
+  *base = const_cast<uint8_t*>(m->data);
+  *size = m->size;
+  return 1;
+}
+void ProcUnmap(thandle_t, void*, toff_t) {}
+
+// libtiff prints warnings and errors on stderr by default.
+void SilenceLibtiff() {
+  static const bool once = [] {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    return true;
+  }();
+  (void)once;
+}
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr Open(MemFile& m, const char* mode) {
+  SilenceLibtiff();
+  return TiffPtr(TIFFClientOpen("mem", mode, &m, ProcRead, ProcWrite, ProcSeek, ProcClose,
+                                ProcSize, ProcMap, ProcUnmap));
+}
+
+uint32_t Get32(const uint8_t* p, bool le) {
+  return le ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+            : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+}
+uint16_t Get16(const uint8_t* p, bool le) {
+  return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[1] | p[0] << 8);
+}
+
+bool ClassicHeader(const uint8_t* d, size_t n, bool& le) {
+  if (n < 8) return false;
+  if (d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0) le = true;
+  else if (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 42) le = false;
+  else return false;
+  return true;
+}
+
+TIEPixelFormat NativeOf(TIFF* t) {
+  uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISBLACK;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
+  if (photo == PHOTOMETRIC_PALETTE) return ie8p;
+  if (photo == PHOTOMETRIC_SEPARATED) return ieCMYK;
+  if (photo == PHOTOMETRIC_CIELAB) return ieCIELab;
+  if (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE)
+    return bps == 1 ? ie1g : bps == 16 ? ie16g : bps == 32 ? ie32f : ie8g;
+  return bps == 16 ? ie48RGB : ie24RGB;
+}
+
+}  // namespace
+
+bool TIFFHasRawSignature(const uint8_t* d, size_t n) {
+  if (n < 4) return false;
+  bool order = (d[0] == 'I' && d[1] == 'I') || (d[0] == 'M' && d[1] == 'M');
+  if (!order) return false;
+  return (d[2] == 'R' && d[3] == 'O') || (d[2] == 'O' && d[3] == 'R') || (d[2] == 'R' && d[3] == 'S');
+}
+
+bool TIFFIsCameraRaw(const uint8_t* d, size_t n) {
+  if (TIFFHasRawSignature(d, n)) return true;
+  bool le = true;
+  if (!ClassicHeader(d, n, le)) return false;
+  if (n >= 10 && d[8] == 'C' && d[9] == 'R') return true;  // Canon CR2
+  uint32_t ifd = Get32(d + 4, le);
+  if (ifd < 8 || uint64_t(ifd) + 2 > n) return false;
+  uint16_t count = Get16(d + ifd, le);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t e = uint64_t(ifd) + 2 + uint64_t(i) * 12;
+    if (e + 12 > n) break;
+    if (Get16(d + e, le) == 50706) return true;  // DNGVersion
+  }
+  return false;
+}
+
+bool TryTIFF(const uint8_t* d, size_t n) {
+  bool le = true;
+  if (!ClassicHeader(d, n, le)) {
+    // BigTIFF: "II" 43 0 8 0 0 0 / "MM" 0 43 0 8 0 0
+    bool big = n >= 16 && ((d[0] == 'I' && d[1] == 'I' && d[2] == 43 && d[3] == 0) ||
+                           (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 43));
+    return big;
+  }
+  uint32_t ifd = Get32(d + 4, le);
+  return ifd >= 8 && uint64_t(ifd) + 2 <= n && !TIFFIsCameraRaw(d, n);
+}
+
+bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
+  if (!data || size < 8) return false;
+  MemFile m;
+  m.data = data;
+  m.size = size;
+  TiffPtr t = Open(m, "r");
+  if (!t) return false;
+  const tdir_t count = TIFFNumberOfDirectories(t.get());
+  if (count < 1 || params.ImageIndex < 0 || uint32_t(params.ImageIndex) >= count) return false;
+  if (!TIFFSetDirectory(t.get(), tdir_t(params.ImageIndex))) return false;
+  uint32_t w = 0, h = 0;
+  if (!TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h))
+    return false;
+  if (!IEValidSize(w, h)) return false;
+  // A small file that claims a huge picture would have us reserve gigabytes
+  // for nothing; no TIFF compression packs more than this per byte.
+  if (uint64_t(w) * h > uint64_t(size) * 16384) return false;
+  char emsg[1024] = {};
+  if (!TIFFRGBAImageOK(t.get(), emsg)) return false;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(t.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const bool hasAlpha = extra > 0 && extraTypes &&
+                        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+  std::vector<uint32_t> raster;
+  raster.resize(size_t(w) * h);
+  if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
+  TIEBitmap bmp;
+  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return false;
+  TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t* s = raster.data() + size_t(y) * w;
+    uint8_t* d = bmp.GetScanline(int(y));
+    uint8_t* a = alpha ? alpha->GetScanline(int(y)) : nullptr;
+    for (uint32_t x = 0; x < w; ++x, d += 3) {
+      uint32_t p = s[x];
+      uint32_t b = TIFFGetB(p), g = TIFFGetG(p), r = TIFFGetR(p), av = TIFFGetA(p);
+      if (a) {
+        // The RGBA interface hands out premultiplied colour; undo it.
+        a[x] = uint8_t(av);
+        if (av > 0 && av < 255) {
+          b = std::min<uint32_t>(255, (b * 255 + av / 2) / av);
+          g = std::min<uint32_t>(255, (g * 255 + av / 2) / av);
+          r = std::min<uint32_t>(255, (r * 255 + av / 2) / av);
+        }
+      }
+      d[0] = uint8_t(b);
+      d[1] = uint8_t(g);
+      d[2] = uint8_t(r);
+    }
+  }
+  IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
+  params.ImageCount = int32_t(count);
+  IETakeBitmap(out, bmp);
+  return true;
+}
+
+bool WriteTIFF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
+  if (bmp.IsEmpty()) return false;
+  const bool hasAlpha = bmp.AlphaChannelOrNull() != nullptr;
+  TIEBitmap tmp;
+  const TIEPixelFormat pf = bmp.PixelFormat();
+  const TIEBitmap& src = (pf == ie1g && !hasAlpha) || pf == ie8g ? bmp : IEAsFormat(bmp, ie24RGB, tmp);
+  const int colour = src.PixelFormat() == ie24RGB ? 3 : 1;
+  const int spp = colour + (hasAlpha ? 1 : 0);
+  const int bps = src.PixelFormat() == ie1g ? 1 : 8;
+  const int w = src.Width(), h = src.Height();
+  std::vector<uint8_t> bytes;
+  MemFile m;
+  m.out = &bytes;
+  {
+    TiffPtr t = Open(m, "w");
+    if (!t) return false;
+    TIFFSetField(t.get(), TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t.get(), TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(bps));
+    TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+    TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, colour == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (hasAlpha) {
+      uint16_t type = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(t.get(), TIFFTAG_EXTRASAMPLES, uint16_t(1), &type);
+    }
+    TIFFSetField(t.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t.get(), 0));
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(t.get())));
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = src.GetScanline(y);
+      const uint8_t* a = IEAlphaRow(bmp, y);
+      if (bps == 1) {
+        std::memcpy(row.data(), s, size_t((w + 7) / 8));  // 1 = white = MinIsBlack
+      } else {
+        uint8_t* d = row.data();
+        for (int x = 0; x < w; ++x) {
+          if (colour == 3) {
+            d[0] = s[2]; d[1] = s[1]; d[2] = s[0];
+            d += 3;
+            s += 3;
+          } else {
+            *d++ = *s++;
+          }
+          if (a) *d++ = a[x];
+        }
+      }
+      if (TIFFWriteScanline(t.get(), row.data(), uint32_t(y), 0) < 0) return false;
+    }
+    if (!TIFFWriteDirectory(t.get())) return false;
+  }
+  if (bytes.empty()) return false;
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  params.Width = w;
+  params.Height = h;
+  return true;
+}
+
+}  // namespace zz

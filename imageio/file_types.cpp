@@ -1,0 +1,294 @@
+#include "imageio/file_types.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+#include "imageio/codecs/codecs.h"
+
+namespace zz {
+
+namespace {
+
+constexpr const char* kCameraRawExtensions =
+    "CRW;CR2;CR3;DNG;NEF;RAW;RAF;X3F;ORF;SRF;MRW;DCR;BAY;PEF;SR2;ARW;KDC;MEF;3FR;K25;ERF;CAM;"
+    "CS1;DC2;DCS;FFF;MDC;MOS;NRW;PTX;PXN;RDC;RW2;RWL;IIQ;SRW";
+
+// "ZUZIRIZLAYERS" followed by a positive little-endian int32 version.
+bool TryDAZ(const uint8_t* data, size_t size) {
+  if (size < 17 || std::memcmp(data, "ZUZIRIZLAYERS", 13) != 0) return false;
+  int32_t v = int32_t(uint32_t(data[13]) | uint32_t(data[14]) << 8 | uint32_t(data[15]) << 16 |
+                      uint32_t(data[16]) << 24);
+  return v > 0;
+}
+
+bool TryAVI(const uint8_t* data, size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "AVI ", 4) == 0;
+}
+
+std::vector<TIEFileFormatInfo> BuildRegistry() {
+  std::vector<TIEFileFormatInfo> r;
+  auto add = [&](TIOFileType t, const char* name, const char* ext, TCodecRead rd, TCodecWrite wr,
+                 TCodecTry tr) { r.push_back({t, name, ext, rd, wr, tr, true}); };
+  add(ioTIFF, "TIFF Image", "TIFF;TIF;FAX;G3F;G3N", ReadTIFF, WriteTIFF, TryTIFF);
+  add(ioGIF, "GIF Image", "GIF", ReadGIF, WriteGIF, TryGIF);
+  add(ioJPEG, "JPEG Image", "JPEG;JPG;JPE;JIF;JFIF", ReadJPEG, WriteJPEG, TryJPEG);
+  add(ioPCX, "PaintBrush", "PCX", ReadPCX, WritePCX, TryPCX);
+  add(ioBMP, "Windows Bitmap", "BMP;DIB;RLE", ReadBMP, WriteBMP, TryBMP);
+  add(ioBMPRAW, "Raw Bitmap", "", ReadRawBitmap, WriteRawBitmap, nullptr);
+  add(ioICO, "Windows Icon", "ICO", ReadICO, WriteICO, TryICO);
+  add(ioCUR, "Windows Cursor", "CUR", ReadCUR, nullptr, TryCUR);
+  add(ioPNG, "Portable Network Graphics", "PNG", ReadPNG, WritePNG, TryPNG);
+  add(ioDICOM, "DICOM Medical Image", "DICOM;DCM;DIC;V2", ReadDICOM, WriteDICOM, TryDICOM);
+  add(ioWMF, "Windows Metafile", "WMF", ReadWMF, nullptr, TryWMF);
+  add(ioEMF, "Enhanced Metafile", "EMF", ReadEMF, nullptr, TryEMF);
+  add(ioTGA, "Targa Image", "TARGA;TGA;VDA;ICB;VST", ReadTGA, WriteTGA, TryTGA);
+  add(ioPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM", ReadPNM, WritePNM, TryPNM);
+  add(ioWBMP, "Wireless Bitmap", "WBMP", ReadWBMP, WriteWBMP, TryWBMP);
+  add(ioJP2, "JPEG2000", "JP2", ReadJP2, WriteJP2, TryJP2);
+  add(ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", ReadJ2K, WriteJ2K, TryJ2K);
+  add(ioPS, "PostScript", "PS;EPS", nullptr, WritePS, nullptr);
+  add(ioPDF, "Adobe PDF", "PDF;PDFA;EPDF", ReadPDF, WritePDF, TryPDF);
+  add(ioDCX, "Multipage PCX", "DCX", ReadDCX, WriteDCX, TryDCX);
+  add(ioRAW, "Camera Raw Image", kCameraRawExtensions, ReadCameraRaw, nullptr, TryCameraRaw);
+  add(ioPSD, "Photoshop PSD", "PSD;PSB", ReadPSD, WritePSD, TryPSD);
+  // 25, 26 and 27 are routed by TZuzirIzIO itself (vector-object view, DAZ).
+  add(ioIEV, "Vector Objects File", "IEV", nullptr, nullptr, nullptr);
+  add(ioALL, "Vector Advanced File", "ALL", nullptr, nullptr, nullptr);
+  add(ioDAZ, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", nullptr, nullptr, TryDAZ);
+  add(ioSVG, "Scalable Vector Graphics", "SVG", ReadSVG, WriteSVG, TrySVG);
+  // No operating-system imaging component here: WebP is read and written by libwebp.
+  add(ioWEBP, "WebP", "WEBP", ReadWebP, WriteWebP, TryWebP);
+  return r;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string NormaliseExt(std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  return Upper(ext);
+}
+
+// Whether the ";"-separated list holds the (upper-case) extension.
+bool ListHas(std::string_view list, std::string_view ext) {
+  if (ext.empty()) return false;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t end = list.find(';', pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = list.substr(pos, end - pos);
+    if (!item.empty() && item.front() == '*') item.remove_prefix(1);
+    if (!item.empty() && item.front() == '.') item.remove_prefix(1);
+    if (item == ext) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// First bytes up to a zero byte, at most n of them, read as text.
+std::string LeadText(const uint8_t* data, size_t size, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < size && i < n && data[i] != 0; ++i) s.push_back(char(data[i]));
+  return s;
+}
+
+bool Safe(TCodecTry f, const uint8_t* data, size_t size) {
+  if (!f) return false;
+  try {
+    return f(data, size);
+  } catch (...) {
+    return false;  // an error while testing is no match
+  }
+}
+
+TIOFileType ContentType(const uint8_t* d, size_t n) {
+  if (LeadText(d, n, 5) == "JFIF") return ioJPEG;
+  if (n >= 3 && std::memcmp(d, "GIF", 3) == 0) return ioGIF;
+  std::string lead = LeadText(d, n, 5);
+  if (lead == "PCX2" || lead == "PCX") return ioPCX;
+  if (n > 128 && d[0] == 10 && d[1] <= 5) return ioPCX;
+  if (lead == "TIFF") return ioTIFF;
+  // HD Photo (29) belongs to the imaging component, which is absent here.
+  bool dicm = n >= 132 && std::memcmp(d + 128, "DICM", 4) == 0;
+  if (!Safe(TryTIFF, d, n) || Safe(TIFFIsCameraRaw, d, n) || dicm) {
+    if (n > 8 && Safe(TryPNG, d, n)) return ioPNG;
+    if (Safe(TryDICOM, d, n)) return ioDICOM;
+    if (Safe(TryICO, d, n)) return ioICO;
+    if (Safe(TryCUR, d, n)) return ioCUR;
+    if (Safe(TryTGA, d, n)) return ioTGA;
+    if (Safe(TryPNM, d, n)) return ioPXM;
+    if (Safe(TryJP2, d, n)) return ioJP2;
+    if (Safe(TryJ2K, d, n)) return ioJ2K;
+    if (Safe(TryAVI, d, n)) return ioAVI;
+    if (Safe(TryDCX, d, n)) return ioDCX;
+    if (Safe(TryWMF, d, n)) return ioWMF;
+    if (Safe(TryEMF, d, n)) return ioEMF;
+    if (Safe(TryPSD, d, n)) return ioPSD;
+    // Vector objects (25) and layers-and-objects (27) files need the vector
+    // object view, which does not exist here; they are not recognised.
+    if (Safe(TryDAZ, d, n)) return ioDAZ;
+    if (!Safe(TIFFHasRawSignature, d, n) && Safe(TryJPEG, d, n)) return ioJPEG;
+    if (n >= 2 && d[0] == 'B' && d[1] == 'M') return ioBMP;
+    for (const auto& e : IEFileFormats())
+      if (Safe(e.TryFunction, d, n)) return e.FileType;
+    if (Safe(TryCameraRaw, d, n)) return ioRAW;
+    if (Safe(TryPDF, d, n)) return ioPDF;
+    if (Safe(TrySVG, d, n)) return ioSVG;
+    if (Safe(TryWebP, d, n)) return ioWEBP;
+    return ioUnknown;
+  }
+  return Safe(TIFFHasRawSignature, d, n) ? ioRAW : ioTIFF;
+}
+
+}  // namespace
+
+const std::vector<TIEFileFormatInfo>& IEFileFormats() {
+  static const std::vector<TIEFileFormatInfo> registry = BuildRegistry();
+  return registry;
+}
+
+const TIEFileFormatInfo* IEFileFormatInfo(TIOFileType FileType) {
+  for (const auto& e : IEFileFormats())
+    if (e.FileType == FileType) return &e;
+  return nullptr;
+}
+
+std::string IEExtractExtension(std::string_view FileName) {
+  size_t slash = FileName.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? FileName : FileName.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  std::string e(base.substr(dot + 1));
+  for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+TIOFileType IEExtToFileFormat(std::string_view Extension) {
+  std::string ext = NormaliseExt(Extension);
+  if (ext.empty()) return ioUnknown;
+  // The imaging component's extension list (type 99) is empty here.
+  for (const auto& e : IEFileFormats())
+    if (ListHas(e.Extensions, ext)) return e.FileType;
+  if (ext == "WMV") return ioWMV;
+  if (ListHas("AVI;MPG;MPEG;MP4;M4V;MOV;MKV;ASF", ext)) return ioOtherVideo;
+  return ioUnknown;
+}
+
+TIOFileType IESaveExtToFileFormat(std::string_view Extension) {
+  std::string ext = NormaliseExt(Extension);
+  if (ext.empty()) return ioUnknown;
+  struct Pattern {
+    const char* list;
+    TIOFileType type;
+  };
+  // The order matters: first match wins. The imaging component's list (99)
+  // and the archive list (8292) are empty here.
+  static const Pattern patterns[] = {
+      {"*.JPEG;*.JPG;*.JPE;*.JIF;*.JFIF", ioJPEG},
+      {"*.JP2", ioJP2},
+      {"*.J2K;*.JPC;*.J2C", ioJ2K},
+      {"*.PCX", ioPCX},
+      {"*.DCX", ioDCX},
+      {"*.GIF", ioGIF},
+      {"*.TIFF;*.TIF;*.FAX;*.G3F;*.G3N", ioTIFF},
+      {"*.PNG", ioPNG},
+      {"*.BMP;*.DIB;*.RLE", ioBMP},
+      {"*.TARGA;*.TGA;*.VDA;*.ICB;*.VST", ioTGA},
+      {"*.PXM;*.PBM;*.PGM;*.PPM", ioPXM},
+      {"*.ICO", ioICO},
+      {"*.WBMP", ioWBMP},
+      {"*.PS;*.EPS", ioPS},
+      {"*.PDF;*.PDFA;*.EPDF", ioPDF},  // Cairo is the PDF engine
+      {"*.PSD;*.PSB", ioPSD},
+      {"*.HDP;*.WDP;*.JXR", ioHDP},
+      {"*.DDS", ioDDS},
+      {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS;*.AVIF;*.AVIFS", ioHEIF},
+      {"*.WEBP", ioWEBP},
+      {"*.DICOM;*.DCM;*.DIC;*.V2", ioDICOM},
+      {"*.ALL", ioALL},
+      {"*.DAZ;*.ZUZIRIZ;*.LYR", ioDAZ},
+      {"*.CUR", ioCUR},
+      {"*.EMF", ioEMF},
+      {"*.WMF", ioWMF},
+      {"*.IEV", ioIEV},
+      {"*.SVG", ioSVG},
+      {kCameraRawExtensions, ioRAW},
+  };
+  for (const auto& p : patterns)
+    if (ListHas(p.list, ext)) return p.type;
+  return IEExtToFileFormat(ext);
+}
+
+TIOFileType FindBufferFormat(const uint8_t* data, size_t size) {
+  if (!data || size == 0) return ioUnknown;
+  try {
+    return ContentType(data, size);
+  } catch (...) {
+    return ioUnknown;
+  }
+}
+
+bool IEReadStreamBytes(std::istream& stream, std::vector<uint8_t>& out) {
+  out.clear();
+  if (!stream.good()) return false;
+  constexpr size_t kChunk = 1 << 16;
+  while (stream) {
+    if (out.size() + kChunk > kMaxInputFileSize + kChunk) return false;
+    size_t old = out.size();
+    out.resize(old + kChunk);
+    stream.read(reinterpret_cast<char*>(out.data() + old), kChunk);
+    out.resize(old + size_t(stream.gcount()));
+    if (out.size() > kMaxInputFileSize) return false;
+  }
+  return !stream.bad();
+}
+
+TIOFileType FindStreamFormat(std::istream& stream) {
+  std::istream::pos_type pos = stream.tellg();
+  std::vector<uint8_t> bytes;
+  bool ok = IEReadStreamBytes(stream, bytes);
+  stream.clear();
+  if (pos != std::istream::pos_type(-1)) stream.seekg(pos);
+  return ok ? FindBufferFormat(bytes.data(), bytes.size()) : ioUnknown;
+}
+
+bool IEReadFileBytes(const std::string& FileName, std::vector<uint8_t>& out) {
+  out.clear();
+  std::ifstream f(FileName, std::ios::binary);
+  if (!f) return false;
+  f.seekg(0, std::ios::end);
+  std::streamoff len = f.tellg();
+  if (len < 0 || uint64_t(len) > kMaxInputFileSize) return false;
+  f.seekg(0);
+  try {
+    out.resize(size_t(len));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (len > 0 && !f.read(reinterpret_cast<char*>(out.data()), len)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+TIOFileType FindFileFormat(const std::string& FileName) {
+  std::vector<uint8_t> bytes;
+  if (!IEReadFileBytes(FileName, bytes)) return ioUnknown;
+  return FindBufferFormat(bytes.data(), bytes.size());
+}
+
+TIOFileType ArbitrateContentFormat(TIOFileType ContentType, std::string_view Extension) {
+  const TIEFileFormatInfo* e = IEFileFormatInfo(IEExtToFileFormat(Extension));
+  if (!e) return ContentType;
+  if (e->FileType == ioRAW && ContentType == ioTIFF) return ioRAW;
+  if (!e->InternalFormat) return e->FileType;
+  return ContentType;
+}
+
+}  // namespace zz
