@@ -4,19 +4,28 @@
 
 #include <algorithm>
 
+#include "daz/daz_io.h"
 #include "document/global_settings.h"
 #include "document/ie_math.h"
+#include "imageio/openraster.h"
+#include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
+#include "undo/proc.h"
 
 namespace zz {
 
-TZuzirIzView::TZuzirIzView(TIELayerFactory& Factory) : TIELayerStack(Factory) {}
+TZuzirIzView::TZuzirIzView(TIELayerFactory& Factory) : TIELayerStack(Factory) { InitDocumentServices(); }
 
 TZuzirIzView::TZuzirIzView() : TZuzirIzView(DefaultLayerFactory()) {}
 
 TZuzirIzView::~TZuzirIzView() {
   if (fHost && fTimerRunning) fHost->HostStopTimer();
   fHost = nullptr;
+  // The services refer to the stack; they go before the layers do.
+  fProc.reset();
+  fORAHandler.reset();
+  fDAZHandler.reset();
+  fIOHost.reset();
 }
 
 void TZuzirIzView::SetHost(TIEViewHost* Host) {

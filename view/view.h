@@ -25,6 +25,12 @@
 
 namespace zz {
 
+class TZuzirIzIO;
+class TZuzirIzProc;
+class TStackIOHost;
+class TIEDAZLayersHandler;
+class TIEOpenRasterHandler;
+
 class TIECanvas;
 
 class TZuzirIzView : public TIELayerStack {
@@ -32,6 +38,14 @@ class TZuzirIzView : public TIELayerStack {
   explicit TZuzirIzView(TIELayerFactory& Factory);
   TZuzirIzView();  // with the factory of layers/
   ~TZuzirIzView() override;
+
+  // --- the document's services (view/view_document.cpp)
+  // The input/output object: flat pictures into the current image, DAZ and
+  // OpenRaster documents into the whole stack.
+  TZuzirIzIO& IO();
+  // The processing object holding the undo and redo history (created on use).
+  TZuzirIzProc& Proc();
+  bool HasProc() const { return fProc != nullptr; }
 
   // --- host
   void SetHost(TIEViewHost* Host);
@@ -377,7 +391,14 @@ class TZuzirIzView : public TIELayerStack {
   TIEGrip fLayerResizing = ieNone;
 
  private:
+  void InitDocumentServices();
+
   mutable TLayout fLayout;
+  // Declared last so they go first: they refer to the stack above.
+  std::unique_ptr<TStackIOHost> fIOHost;
+  std::unique_ptr<TIEDAZLayersHandler> fDAZHandler;
+  std::unique_ptr<TIEOpenRasterHandler> fORAHandler;
+  std::unique_ptr<TZuzirIzProc> fProc;
 };
 
 }  // namespace zz
