@@ -316,8 +316,8 @@ void TIEImageLayer::RenderMagnifier(TIEBitmap& Lens, const TIEBitmap& Dst,
   const int32_t cx = box.Left + Div(box.Width(), 2), cy = box.Top + Div(box.Height(), 2);
   const int32_t sx = cx - Div(sw, 2), sy = cy - Div(sh, 2);
   if (Magnify.Source == iemBackgroundLayer) {
-    const TIELayer* l0 = fOwner ? fOwner->OwnerLayerAt(0) : nullptr;
-    const TIEBitmap* bg = l0 ? const_cast<TIELayer*>(l0)->GetBitmap() : nullptr;
+    TIELayer* l0 = fOwner ? fOwner->OwnerLayerAt(0) : nullptr;
+    const TIEBitmap* bg = l0 ? l0->GetBitmap() : nullptr;
     if (bg && !bg->IsEmpty() && l0->Width() > 0 && l0->Height() > 0) {
       // View pixels -> document -> layer 0's bitmap pixels.
       const double kx = static_cast<double>(bg->Width()) / l0->Width();
