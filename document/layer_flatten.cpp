@@ -1,7 +1,6 @@
 #include "document/layer_flatten.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "document/blend.h"
@@ -58,30 +57,119 @@ struct TSourceRow {
   const uint8_t* AlphaAt(int x) const { return Alpha ? Alpha + (x - Left) : nullptr; }
 };
 
-// Colour Background and alpha 0 over Area minus Hole.
-void FillUncovered(const TTarget& t, const TRect& Hole, TRGB bg) {
-  const TRect& a = t.Area;
-  ParallelRows(a.Top, a.Bottom, int64_t(a.Width()) * a.Height(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      auto fill = [&](int x0, int x1) {
-        if (x1 <= x0) return;
-        uint8_t* p = t.At(y, x0);
-        for (int x = x0; x < x1; ++x, p += 3) {
-          p[0] = bg.b;
-          p[1] = bg.g;
-          p[2] = bg.r;
-        }
-        std::memset(t.AlphaAt(y, x0), 0, size_t(x1 - x0));
+// One pairwise step, prepared before any row is touched.
+struct TStep {
+  const TMergeSource* Src = nullptr;
+  const TIEBitmap* Alpha = nullptr;
+  TMergeOpacity Upper{255, 1.0};
+  const TMergeOpacity* Lower = nullptr;
+  TBlendColorRow Blend = nullptr;
+  TRect UpperCov, LowerCov;  // in document pixels, inside the result
+  bool Bake = false;         // bake the base's own opacity into pixels the upper misses
+};
+
+// Everything the row loop reads.
+struct TFlatten {
+  const TTarget& Out;
+  const TMergeSource& Base;
+  const TIEBitmap* BaseAlpha;
+  const TMergeOpacity& BaseOpacity;
+  TRect BaseCov;
+  const std::vector<TStep>& Steps;
+  std::vector<uint8_t> Pattern;  // one result row of the background colour
+
+  // The row before any upper layer: the base where it lies, the background
+  // colour with alpha 0 elsewhere. Returns the columns where the row is
+  // opaque for good (the lower opacity there is exactly 1 in every step).
+  TRect StartRow(int y) const {
+    const TRect& a = Out.Area;
+    auto fill = [&](int x0, int x1) {
+      if (x1 <= x0) return;
+      std::memcpy(Out.At(y, x0), Pattern.data(), size_t(x1 - x0) * 3);
+      std::memset(Out.AlphaAt(y, x0), 0, size_t(x1 - x0));
+    };
+    if (!HasRow(BaseCov, y)) {
+      fill(a.Left, a.Right);
+      return TRect{};
+    }
+    fill(a.Left, BaseCov.Left);
+    fill(BaseCov.Right, a.Right);
+    const size_t cw = size_t(BaseCov.Width());
+    const TSourceRow src(*Base.Pixels, BaseAlpha, Base.Rect, y);
+    std::memcpy(Out.At(y, BaseCov.Left), src.At(BaseCov.Left), cw * 3);
+    uint8_t* da = Out.AlphaAt(y, BaseCov.Left);
+    uint8_t all = 255;
+    if (BaseAlpha) {
+      const uint8_t* sa = src.AlphaAt(BaseCov.Left);
+      std::memcpy(da, sa, cw);
+      for (size_t i = 0; i < cw; ++i) all &= sa[i];
+    } else {
+      std::memset(da, 255, cw);
+    }
+    return all == 255 && BaseOpacity.Identity() ? TRect{BaseCov.Left, y, BaseCov.Right, y + 1} : TRect{};
+  }
+
+  void MergeRow(const TStep& st, int y, const TRect& opaque, std::vector<uint8_t>& blended) const {
+    const bool inU = HasRow(st.UpperCov, y), inL = HasRow(st.LowerCov, y);
+    if (inU) {
+      const TRect& uc = st.UpperCov;
+      const TSourceRow src(*st.Src->Pixels, st.Alpha, st.Src->Rect, y);
+      auto copy = [&](int x0, int x1) {
+        if (x1 > x0) CopyRowUpperOnly(src.At(x0), src.AlphaAt(x0), Out.At(y, x0), Out.AlphaAt(y, x0), x1 - x0, st.Upper);
       };
-      if (HasRow(Hole, y)) {
-        fill(a.Left, Hole.Left);
-        fill(Hole.Right, a.Right);
+      const int b0 = inL ? std::max(uc.Left, st.LowerCov.Left) : 0;
+      const int b1 = inL ? std::min(uc.Right, st.LowerCov.Right) : 0;
+      if (b0 < b1) {
+        copy(uc.Left, b0);
+        copy(b1, uc.Right);
+        const uint8_t* cu = src.At(b0);  // the upper colour of column b0 onwards
+        if (st.Blend) {
+          blended.resize(size_t(b1 - b0) * 3);
+          st.Blend(cu, Out.At(y, b0), blended.data(), b1 - b0);
+          cu = blended.data();
+        }
+        auto general = [&](int x0, int x1) {
+          if (x1 > x0)
+            MergeRowOver(cu + 3 * (x0 - b0), src.AlphaAt(x0), Out.At(y, x0), Out.AlphaAt(y, x0), x1 - x0, st.Upper,
+                         *st.Lower);
+        };
+        int o0 = b0, o1 = b0;
+        if (HasRow(opaque, y)) {
+          o0 = std::clamp(opaque.Left, b0, b1);
+          o1 = std::clamp(opaque.Right, o0, b1);
+        }
+        general(b0, o0);
+        if (o1 > o0) MergeRowOverOpaque(cu + 3 * (o0 - b0), src.AlphaAt(o0), Out.At(y, o0), o1 - o0, st.Upper);
+        general(o1, b1);
       } else {
-        fill(a.Left, a.Right);
+        copy(uc.Left, uc.Right);
       }
     }
-  });
-}
+    if (st.Bake && inL) {
+      auto remap = [&](int x0, int x1) {
+        uint8_t* a = x1 > x0 ? Out.AlphaAt(y, x0) : nullptr;
+        for (int x = x0; x < x1; ++x, ++a) *a = BaseOpacity.Trunc8[*a];
+      };
+      const TRect& lc = st.LowerCov;
+      if (inU) {
+        remap(lc.Left, std::min(lc.Right, st.UpperCov.Left));
+        remap(std::max(lc.Left, st.UpperCov.Right), lc.Right);
+      } else {
+        remap(lc.Left, lc.Right);
+      }
+    }
+  }
+
+  // Every step on rows [y0, y1), row by row, so a result row stays in the
+  // cache while all layers are merged onto it.
+  void Rows(int y0, int y1) const {
+    std::vector<uint8_t> blended;
+    for (int y = y0; y < y1; ++y) {
+      const TRect opaque = StartRow(y);
+      for (const TStep& st : Steps) MergeRow(st, y, opaque, blended);
+    }
+  }
+};
 
 }  // namespace
 
@@ -112,107 +200,47 @@ bool FlattenLayers(const std::vector<TMergeSource>& Sources, bool LayersCropped,
   TIEBitmap* outAlpha = Out.AlphaChannel();
   if (!outAlpha || outAlpha->IsEmpty()) return false;
   const TTarget t{Out, *outAlpha, TRect{final.Left, final.Top, final.Left + w, final.Top + h}};
-  const TRGB bg = TColor2TRGB(Background);
 
   // The base goes in as it is (raw alpha); its own opacity is applied by the
   // first step, as the first pairwise merge would.
   const TMergeSource& base = Sources[0];
   const TMergeOpacity baseOpacity(base.Transparency, base.Opacity);
-  const TRect baseCov = V[0] ? Intersect(Coverage(base), t.Area) : TRect{};
-  FillUncovered(t, baseCov, bg);
-  std::atomic<bool> baseOpaque{true};
-  if (!baseCov.IsEmpty()) {
-    const TIEBitmap* ba = UsableAlpha(base);
-    ParallelRows(baseCov.Top, baseCov.Bottom, int64_t(baseCov.Width()) * baseCov.Height(), [&](int y0, int y1) {
-      const size_t cw = size_t(baseCov.Width());
-      for (int y = y0; y < y1; ++y) {
-        const TSourceRow src(*base.Pixels, ba, base.Rect, y);
-        std::memcpy(t.At(y, baseCov.Left), src.At(baseCov.Left), cw * 3);
-        uint8_t* da = t.AlphaAt(y, baseCov.Left);
-        if (!ba) {
-          std::memset(da, 255, cw);
-          continue;
-        }
-        const uint8_t* sa = src.AlphaAt(baseCov.Left);
-        std::memcpy(da, sa, cw);
-        uint8_t all = 255;
-        for (size_t i = 0; i < cw; ++i) all &= sa[i];
-        if (all != 255) baseOpaque = false;
-      }
-    });
-  }
-  // Pixels that stay opaque through every step: the lower opacity there is
-  // exactly 1, so the cheap kernel without division applies.
-  const TRect opaque = baseOpacity.Identity() && baseOpaque ? baseCov : TRect{};
   static const TMergeOpacity kPlain(255, 1.0);
-
+  const TRect baseCov = V[0] ? Intersect(Coverage(base), t.Area) : TRect{};
+  std::vector<TStep> steps;
+  steps.reserve(n - 1);
   for (size_t k = 1; k < n; ++k) {
     const TMergeSource& s = Sources[k];
-    const TMergeOpacity& lowerOp = k == 1 ? baseOpacity : kPlain;
-    // Pixels of the base no upper layer covers still need its opacity baked in.
-    const bool bake = k == 1 && V[0] && !baseOpacity.Identity();
-    const TRect lowerCov = !V[k - 1] ? TRect{} : k == 1 ? baseCov : Intersect(R[k - 1], t.Area);
-    const TRect upperCov = s.Visible ? Intersect(Intersect(Coverage(s), R[k]), t.Area) : TRect{};
-    if (upperCov.IsEmpty() && !bake) {
-      if (Progress) Progress(k);
-      continue;
-    }
-    const TMergeOpacity upperOp(s.Transparency, s.Opacity);
-    const TIEBitmap* ua = UsableAlpha(s);
-    const TBlendColorRow blend = BlendColorRowFor(s.Operation);
-    const TRect rows = bake ? Union(upperCov.IsEmpty() ? lowerCov : upperCov, lowerCov) : upperCov;
-    const int64_t work = int64_t(rows.Width()) * rows.Height();
-    ParallelRows(rows.Top, rows.Bottom, work, [&](int y0, int y1) {
-      std::vector<uint8_t> blended(blend ? size_t(upperCov.Width()) * 3 : 0);
-      for (int y = y0; y < y1; ++y) {
-        const bool inU = HasRow(upperCov, y), inL = HasRow(lowerCov, y);
-        if (inU) {
-          const TSourceRow src(*s.Pixels, ua, s.Rect, y);
-          auto copy = [&](int x0, int x1) {
-            if (x1 > x0) CopyRowUpperOnly(src.At(x0), src.AlphaAt(x0), t.At(y, x0), t.AlphaAt(y, x0), x1 - x0, upperOp);
-          };
-          const int b0 = inL ? std::max(upperCov.Left, lowerCov.Left) : 0;
-          const int b1 = inL ? std::min(upperCov.Right, lowerCov.Right) : 0;
-          if (b0 < b1) {
-            copy(upperCov.Left, b0);
-            copy(b1, upperCov.Right);
-            const uint8_t* cu = src.At(b0);  // the upper colour of column b0 onwards
-            if (blend) {
-              blend(cu, t.At(y, b0), blended.data(), b1 - b0);
-              cu = blended.data();
-            }
-            auto general = [&](int x0, int x1) {
-              if (x1 > x0)
-                MergeRowOver(cu + 3 * (x0 - b0), src.AlphaAt(x0), t.At(y, x0), t.AlphaAt(y, x0), x1 - x0, upperOp,
-                             lowerOp);
-            };
-            int o0 = b0, o1 = b0;
-            if (HasRow(opaque, y)) {
-              o0 = std::clamp(opaque.Left, b0, b1);
-              o1 = std::clamp(opaque.Right, o0, b1);
-            }
-            general(b0, o0);
-            if (o1 > o0) MergeRowOverOpaque(cu + 3 * (o0 - b0), src.AlphaAt(o0), t.At(y, o0), o1 - o0, upperOp);
-            general(o1, b1);
-          } else {
-            copy(upperCov.Left, upperCov.Right);
-          }
-        }
-        if (bake && inL) {
-          auto remap = [&](int x0, int x1) {
-            uint8_t* a = x1 > x0 ? t.AlphaAt(y, x0) : nullptr;
-            for (int x = x0; x < x1; ++x, ++a) *a = baseOpacity.Trunc8[*a];
-          };
-          if (inU) {
-            remap(lowerCov.Left, std::min(lowerCov.Right, upperCov.Left));
-            remap(std::max(lowerCov.Left, upperCov.Right), lowerCov.Right);
-          } else {
-            remap(lowerCov.Left, lowerCov.Right);
-          }
-        }
-      }
-    });
-    if (Progress) Progress(k);
+    TStep st;
+    st.Src = &s;
+    st.Alpha = UsableAlpha(s);
+    st.Upper = TMergeOpacity(s.Transparency, s.Opacity);
+    st.Lower = k == 1 ? &baseOpacity : &kPlain;
+    st.Blend = BlendColorRowFor(s.Operation);
+    st.Bake = k == 1 && V[0] && !baseOpacity.Identity();
+    // Until a layer is visible the lower picture is empty; after that it
+    // covers the whole previous rectangle (the base: its own pixels).
+    st.LowerCov = !V[k - 1] ? TRect{} : k == 1 ? baseCov : Intersect(R[k - 1], t.Area);
+    st.UpperCov = s.Visible ? Intersect(Intersect(Coverage(s), R[k]), t.Area) : TRect{};
+    if (!st.UpperCov.IsEmpty() || st.Bake) steps.push_back(std::move(st));
+  }
+
+  TFlatten f{t, base, UsableAlpha(base), baseOpacity, baseCov, steps, std::vector<uint8_t>(size_t(w) * 3)};
+  const TRGB bg = TColor2TRGB(Background);
+  for (size_t i = 0; i < f.Pattern.size(); i += 3) {
+    f.Pattern[i] = bg.b;
+    f.Pattern[i + 1] = bg.g;
+    f.Pattern[i + 2] = bg.r;
+  }
+  // With a progress listener the rows go in n - 1 slabs, one report after
+  // each, so the reports keep their count and spacing.
+  const size_t slabs = Progress && n > 1 ? n - 1 : 1;
+  const int64_t work = int64_t(w) * h * int64_t(std::max<size_t>(1, steps.size()));
+  for (size_t k = 0; k < slabs; ++k) {
+    const int y0 = t.Area.Top + int(int64_t(h) * int64_t(k) / int64_t(slabs));
+    const int y1 = t.Area.Top + int(int64_t(h) * int64_t(k + 1) / int64_t(slabs));
+    ParallelRows(y0, y1, work / int64_t(slabs), [&](int a, int b) { f.Rows(a, b); });
+    if (Progress && n > 1) Progress(k + 1);
   }
   outAlpha->Changed();
   Out.Changed();

@@ -59,7 +59,8 @@ __attribute__((target("ssse3"))) inline __m128i WeightSpread(int r) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
 }
 
-// 16 pixels per step; returns how many pixels it handled.
+// 16 pixels per step; returns how many pixels it handled. The vector loops
+// compute exactly what the scalar one does.
 __attribute__((target("ssse3"))) int OverOpaqueSsse3(const uint8_t* up, const uint8_t* ua, uint8_t* lo, int n,
                                                      uint8_t cap, int16_t k) {
   const __m128i zero = _mm_setzero_si128();
@@ -92,6 +93,52 @@ __attribute__((target("ssse3"))) int OverOpaqueSsse3(const uint8_t* up, const ui
   return i;
 }
 
+__attribute__((target("avx2"))) inline __m256i Load2(const uint8_t* a, const uint8_t* b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// The same steps on 32 pixels: each 128-bit lane carries its own run of 16,
+// so the in-lane shuffles of the SSSE3 loop apply unchanged.
+__attribute__((target("avx2"))) int OverOpaqueAvx2(const uint8_t* up, const uint8_t* ua, uint8_t* lo, int n,
+                                                   uint8_t cap, int16_t k) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i capv = _mm256_set1_epi8(static_cast<char>(cap));
+  const __m256i kv = _mm256_set1_epi16(k);
+  __m256i spread[6];
+  for (int r = 0; r < 6; ++r) spread[r] = _mm256_broadcastsi128_si256(WeightSpread(r));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a =
+        ua ? _mm256_min_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ua + i)), capv) : capv;
+    const __m256i wl = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(a, zero), 7), kv);
+    const __m256i wh = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(a, zero), 7), kv);
+    const uint8_t* u = up + 3 * i;
+    uint8_t* d = lo + 3 * i;
+    for (int b = 0; b < 3; ++b) {
+      const __m256i uv = Load2(u + 16 * b, u + 48 + 16 * b);
+      const __m256i dv = Load2(d + 16 * b, d + 48 + 16 * b);
+      const int r0 = 2 * b, r1 = 2 * b + 1;
+      const __m256i w0 = _mm256_shuffle_epi8(r0 < 3 ? wl : wh, spread[r0]);
+      const __m256i w1 = _mm256_shuffle_epi8(r1 < 3 ? wl : wh, spread[r1]);
+      const __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
+      __m256i xl = _mm256_sub_epi16(_mm256_unpacklo_epi8(uv, zero), dl);
+      __m256i xh = _mm256_sub_epi16(_mm256_unpackhi_epi8(uv, zero), dh);
+      xl = _mm256_add_epi16(dl, _mm256_mulhrs_epi16(_mm256_add_epi16(xl, xl), w0));
+      xh = _mm256_add_epi16(dh, _mm256_mulhrs_epi16(_mm256_add_epi16(xh, xh), w1));
+      const __m256i res = _mm256_packus_epi16(xl, xh);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * b), _mm256_castsi256_si128(res));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * b), _mm256_extracti128_si256(res, 1));
+    }
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -104,7 +151,10 @@ void MergeRowOverOpaque(const uint8_t* Upper, const uint8_t* UpperAlpha, uint8_t
                         const TMergeOpacity& U) {
   int done = 0;
 #ifdef ZZ_MERGE_X86
-  if (HasSsse3()) done = OverOpaqueSsse3(Upper, UpperAlpha, Lower, Count, U.Cap, U.WeightScale);
+  if (HasAvx2()) done = OverOpaqueAvx2(Upper, UpperAlpha, Lower, Count, U.Cap, U.WeightScale);
+  if (HasSsse3())
+    done += OverOpaqueSsse3(Upper + 3 * done, UpperAlpha ? UpperAlpha + done : nullptr, Lower + 3 * done,
+                            Count - done, U.Cap, U.WeightScale);
 #endif
   OverOpaqueScalar(Upper + 3 * done, UpperAlpha ? UpperAlpha + done : nullptr, Lower + 3 * done, Count - done,
                    U.Cap, U.WeightScale);
