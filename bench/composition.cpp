@@ -41,19 +41,19 @@ void PaintGradientAlpha(zz::TIEBitmap& b) {
   }
 }
 
-struct LayerSpec {
+struct LayerPlace {
   int x, y;
 };
 
 // A document of a noise background and image layers of noise with a ramped
 // alpha channel at the given positions.
-std::unique_ptr<zz::TIELayerStack> MakeDocument(int bw, int bh, int lw, int lh, const std::vector<LayerSpec>& at,
+std::unique_ptr<zz::TIELayerStack> MakeDocument(int bw, int bh, int lw, int lh, const std::vector<LayerPlace>& at,
                                                 double opacity) {
   auto doc = std::make_unique<zz::TIELayerStack>(zz::DefaultLayerFactory());
   doc->IEBitmap()->Allocate(bw, bh, zz::ie24RGB);
   PaintNoise(*doc->IEBitmap(), 7);
   uint32_t seed = 100;
-  for (const LayerSpec& s : at) {
+  for (const LayerPlace& s : at) {
     const int idx = doc->LayersAdd(zz::ielkImage, s.x, s.y, lw, lh);
     zz::TIELayer* l = doc->Layers(idx);
     zz::TIEBitmap* b = l->GetBitmap();
@@ -73,7 +73,7 @@ constexpr int kDocW = 4096, kDocH = 3072, kLayerW = 2048, kLayerH = 1536;
 constexpr double kOpacity = 0.7;
 
 // Four of the ten lie partly outside the background.
-const std::vector<LayerSpec> kMergeLayers = {{-512, -384}, {3000, 200},  {1000, 2500}, {100, 100},  {2000, 1500},
+const std::vector<LayerPlace> kMergeLayers = {{-512, -384}, {3000, 200},  {1000, 2500}, {100, 100},  {2000, 1500},
                                              {-300, 1800}, {1500, 1000}, {2000, 0},    {600, 900},  {1200, 400}};
 
 // The same document as pixman images: premultiplied a8r8g8b8 layers and the
@@ -126,7 +126,7 @@ struct PixmanDoc {
   PixmanDoc& operator=(const PixmanDoc&) = delete;
 
   // Starts from the background, as our merge starts from the document.
-  void Composite(const std::vector<LayerSpec>& at) {
+  void Composite(const std::vector<LayerPlace>& at) {
     std::memcpy(destPixels.data(), background.data(), background.size() * 4);
     for (size_t i = 0; i < layers.size(); ++i)
       pixman_image_composite32(PIXMAN_OP_OVER, layers[i], opacity, dest, 0, 0, 0, 0, at[i].x, at[i].y, kLayerW,
@@ -162,7 +162,7 @@ void BM_MergeAgainstPixman(benchmark::State& state) {
 // ---------------------------------------------------------------- display frame
 
 constexpr int kViewW = 1024, kViewH = 768, kSmallW = 320, kSmallH = 240;
-const std::vector<LayerSpec> kFrameLayers = {{0, 0},     {350, 40},  {700, 80},  {-100, 300}, {250, 320},
+const std::vector<LayerPlace> kFrameLayers = {{0, 0},     {350, 40},  {700, 80},  {-100, 300}, {250, 320},
                                              {600, 360}, {900, 400}, {100, 560}, {450, 600},  {800, 650}};
 
 std::unique_ptr<zz::TIELayerStack> MakeFrameDocument() {

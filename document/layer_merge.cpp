@@ -199,7 +199,10 @@ void TIELayerStack::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpper
   RepaintGuard guard(*this);
   SyncCurrentBitmap();
   auto merged = MergeTwo(lower, upper);
-  if (!merged) return;  // no memory for the result: the layers stay as they are
+  if (!merged) {  // no memory for the result: the layers stay as they are
+    ImageChange(3);
+    return;
+  }
   TIELayer* result = merged.get();
   fLayers[static_cast<size_t>(lower)] = std::move(merged);
   if (RemoveUpperLayer) {
@@ -267,17 +270,20 @@ void TIELayerStack::LayersMerge(const std::vector<int32_t>& LayerList) {
       if (LayerList.empty() && fOnProgress) fOnProgress(this, IERound(k * 100.0 / (n - 1)));
     };
     const int32_t bi = OwnerIndexOf(targets[0]);
-    if (!FlattenLayers(Sources(prep), fLayersCropped, bi == 0, fBackground, *out, res, progress)) return;
+    // Without memory for the result the layers stay as they are.
+    const bool done = FlattenLayers(Sources(prep), fLayersCropped, bi == 0, fBackground, *out, res, progress);
     prep.clear();
-    auto merged = MakeMergedLayer(fFactory, this, std::move(out), res, *targets[0]);
-    for (size_t k = n - 1; k > 0; --k) {
-      const int32_t ui = OwnerIndexOf(targets[k]);
-      if (ui + 1 < LayersCount() && fLayers[static_cast<size_t>(ui + 1)]->IsMask()) DestroyLayer(ui + 1);
-      DestroyLayer(ui);
+    if (done) {
+      auto merged = MakeMergedLayer(fFactory, this, std::move(out), res, *targets[0]);
+      for (size_t k = n - 1; k > 0; --k) {
+        const int32_t ui = OwnerIndexOf(targets[k]);
+        if (ui + 1 < LayersCount() && fLayers[static_cast<size_t>(ui + 1)]->IsMask()) DestroyLayer(ui + 1);
+        DestroyLayer(ui);
+      }
+      targets.resize(1);
+      targets[0] = merged.get();
+      fLayers[static_cast<size_t>(bi)] = std::move(merged);
     }
-    targets.resize(1);
-    targets[0] = merged.get();
-    fLayers[static_cast<size_t>(bi)] = std::move(merged);
   }
   if (LayerList.empty() && fOnFinishWork) fOnFinishWork(this);
   fLayersCurrent = -1;
