@@ -1,6 +1,11 @@
 #include "app/unit1.h"
 
+#include "document/global_settings.h"
+#include "layers/canvas.h"
+
+#include <QApplication>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -57,6 +62,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setFont(f);
   resize(1356, 557);
   BuildLayout();
+  ConnectHandlers();
+  FormCreate();
 }
 
 TForm1::~TForm1() = default;
@@ -149,17 +156,14 @@ void TForm1::BuildLayout() {
   bold.setBold(true);
   HeaderControl1->setFont(bold);
   left->addWidget(HeaderControl1);
-  ZuzirIzMView1Host = new QWidget(Panel2);
-  ZuzirIzMView1Host->setObjectName("ZuzirIzMView1Host");
-  new QVBoxLayout(ZuzirIzMView1Host);
-  ZuzirIzMView1Host->layout()->setContentsMargins(0, 0, 0, 0);
-  left->addWidget(ZuzirIzMView1Host, 1);
+  ZuzirIzMView1 = new TZuzirIzMViewWidget(Panel2);
+  ZuzirIzMView1->setObjectName("ZuzirIzMView1");
+  left->addWidget(ZuzirIzMView1, 1);
   middle->addWidget(Panel2);
-  ZuzirIzView1Host = new QWidget(central);
-  ZuzirIzView1Host->setObjectName("ZuzirIzView1Host");
-  new QVBoxLayout(ZuzirIzView1Host);
-  ZuzirIzView1Host->layout()->setContentsMargins(0, 0, 0, 0);
-  middle->addWidget(ZuzirIzView1Host, 1);
+  ZuzirIzView1 = new TZuzirIzViewWidget(central);
+  ZuzirIzView1->setObjectName("ZuzirIzView1");
+  ZuzirIzView1->setCursor(Qt::CrossCursor);
+  middle->addWidget(ZuzirIzView1, 1);
   vbox->addLayout(middle, 1);
 
   // Bottom strip.
@@ -367,6 +371,132 @@ QWidget* TForm1::BuildLineTab() {
   return page;
 }
 
-void TForm1::OpenFile(const QString& /*FileName*/) {}
+void TForm1::Run(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+  }
+}
+
+void TForm1::ConnectHandlers() {
+  auto click = [this](QAbstractButton* b, void (TForm1::*h)()) {
+    connect(b, &QAbstractButton::clicked, this, [this, h] { Run([this, h] { (this->*h)(); }); });
+  };
+  click(Open1, &TForm1::Open1Click);
+  click(Save1, &TForm1::Save1Click);
+  click(SaveAs1, &TForm1::SaveAs1Click);
+  click(Undo1, &TForm1::Undo1Click);
+  click(Undo2, &TForm1::Undo1Click);
+  click(Redo1, &TForm1::Redo1Click);
+  click(Redo2, &TForm1::Redo1Click);
+  click(Clear1, &TForm1::Clear1Click);
+  click(AddImageLayer1, &TForm1::AddImageLayer1Click);
+  click(AddTextLayers1, &TForm1::AddTextLayers1Click);
+  click(AddShapeLayer1, &TForm1::AddShapeLayer1Click);
+  click(AddPolyLineLayer1, &TForm1::AddPolyLineLayer1Click);
+  click(AddLineLayer1, &TForm1::AddLineLayer1Click);
+  click(RemoveLayer1, &TForm1::RemoveLayer1Click);
+  click(RemoveAllLayers1, &TForm1::RemoveAllLayers1Click);
+  click(Exit1, &TForm1::Exit1Click);
+  click(Exit2, &TForm1::Exit1Click);
+  click(Fit1, &TForm1::Fit1Click);
+  click(ClearAllPoints1, &TForm1::ClearAllPoints1Click);
+  click(SimplifyPolygon1, &TForm1::SimplifyPolygon1Click);
+  connect(TrackBarZoom1, &QSlider::valueChanged, this, [this](int) { Run([this] { TrackBarZoom1Change(); }); });
+
+  auto onColor = [this](TColorBox* c, void (TForm1::*h)()) {
+    connect(c, &TColorBox::ColorChanged, this, [this, h] { Run([this, h] { (this->*h)(); }); });
+  };
+  auto onText = [this](TUpDownEdit* e, void (TForm1::*h)()) {
+    connect(e, &TUpDownEdit::TextChanged, this, [this, h] { Run([this, h] { (this->*h)(); }); });
+  };
+  onColor(ImageLayerBorderColorBox1, &TForm1::ApplyImageTab);
+  onText(ImageLayerBorderWidth, &TForm1::ApplyImageTab);
+  for (TColorBox* c : {TextLayerBorderColor1, TextLayerFillColor1, TextLayerGradientColor1, TextLayerFontColor1})
+    onColor(c, &TForm1::ApplyTextTab);
+  onText(TextBorderWidth, &TForm1::ApplyTextTab);
+  onText(TextFontSize, &TForm1::ApplyTextTab);
+  connect(TextLayerTextFont1, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this](int) { Run([this] { ApplyTextTab(); }); });
+  connect(TextLayerAutoSize1, &QCheckBox::clicked, this, [this] { Run([this] { ApplyTextTab(); }); });
+  for (TColorBox* c : {ShapeLayerBorderColor1, ShapeLayerFillColor1, ShapeLayerGradientColor1})
+    onColor(c, &TForm1::ApplyShapeTab);
+  onText(ShapeBorderWidth, &TForm1::ApplyShapeTab);
+  for (TColorBox* c : {PolyLineLayerBorderColor1, PolyLineLayerFillColor1, PolyLineLayerGradientColor1})
+    onColor(c, &TForm1::ApplyPolyLineTab);
+  onText(PolyLineBorderWidth, &TForm1::ApplyPolyLineTab);
+  for (TColorBox* c : {LineLayerBorderColor1, LineLayerFillColor1, LineLayerGradientFillColor1})
+    onColor(c, &TForm1::ApplyLineTab);
+  onText(LineBorderWidth, &TForm1::ApplyLineTab);
+  connect(Shape1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { Run([this] { Shape1Change(); }); });
+  connect(PolyLineShape1, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this](int) { Run([this] { PolyLineShape1Change(); }); });
+
+  TZuzirIzView& v = View();
+  v.fOnViewChange = [this](TZuzirIzView*, int32_t) { ZuzirIzView1ViewChange(); };
+  v.fOnLayerNotify = [this](TIELayerStack*, int32_t l, TIELayerEvent e) { ZuzirIzView1LayerNotify(l, e); };
+  v.fOnLayerSelectionChange = [this](TIELayerStack*) { ZuzirIzView1LayerSelectionChange(); };
+  v.fOnNewLayer = [](TIELayerStack*, int32_t, TIELayerKind) {};
+  v.fOnDrawLayerBox = [](TZuzirIzView* view, TIECanvas& c, int32_t idx) {
+    // A green one-pixel box just outside the layer.
+    const TRect r = view->Layers(idx)->ClientAreaBox();
+    c.Pen() = TIECanvasPen{};
+    c.Pen().Color = clGreen;
+    c.Pen().Width = 1;
+    c.Brush().Clear = true;
+    c.Rectangle(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+  };
+  ZuzirIzView1->fOnKeyDown = [this](int key, Qt::KeyboardModifiers mods) {
+    bool handled = false;
+    Run([&] { handled = ZuzirIzView1KeyDown(key) || ZuzirIzView1SpecialKey(key, mods); });
+    return handled;
+  };
+  ZuzirIzView1->fOnError = [this](const QString& m) { QMessageBox::critical(this, windowTitle(), m); };
+  ZuzirIzMView1->fOnImageSelect = [this](int idx) { Run([this, idx] { ZuzirIzMView1ImageSelect(idx); }); };
+  ZuzirIzMView1->SetPreviewColor([this] { return ShapePreviewColor(); });
+}
+
+void TForm1::FormCreate() {
+  TZuzirIzView& v = View();
+  PageControl1->setCurrentWidget(File1);
+  {
+    const QSignalBlocker block(Shape1);
+    Shape1->clear();
+    for (int i = 0; i < kShapeCount; ++i)
+      Shape1->addItem(QString::fromStdString(ShapeDisplayName(static_cast<TIEShape>(i))));
+    Shape1->setCurrentIndex(37);
+  }
+  v.SetChessboardStyle(8, bsSolid, clNone, clNone);
+  v.SetBackgroundStyle(iebsChessboard);
+  v.IO().Params().BMP_HandleTransparency = true;
+  v.IO().Params().FileType = 3;
+  v.SetLayersGripStyle(clBlack, 0x00FF00, bsSolid, 5, iesEllipse, iesEllipse);
+  v.SetLayersDrawBox(true);
+  v.CurrentLayer()->SetSelectable(false);
+  v.CurrentLayer()->SetName("Background");
+  IEGlobalSettings().DefaultLayerText = "Double-click to edit text";
+  v.Proc().SetAutoUndo(false);
+  v.Proc().SetUndoLimit(99);
+  v.SetLayerOptions(v.LayerOptions() & ~LO(loAllowMultiSelect));
+  v.SetMouseInteractGeneral(MI(miZoom) | MI(miScroll));
+  v.IEBitmap()->Allocate(1024, 768, TColor(0xFFFFFF), 255);
+  v.IO().Params().Width = v.IEBitmap()->Width();
+  v.IO().Params().Height = v.IEBitmap()->Height();
+  ZuzirIzMView1->Model().SetModernStyling(false, 0, 0, true, false);
+  {
+    const QSignalBlocker block(TextLayerTextFont1);
+    TextLayerTextFont1->clear();
+    TextLayerTextFont1->addItems(QFontDatabase::families());
+    TextLayerTextFont1->setCurrentIndex(TextLayerTextFont1->findText("Arial", Qt::MatchFixedString));
+  }
+  StatusRefresh();
+}
+
+void TForm1::RefreshThumbnails() {
+  ZuzirIzMView1->Model().AssignLayers(View(), true, true, iemtpTop, false);
+  ZuzirIzMView1->update();
+}
 
 }  // namespace zz

@@ -17,8 +17,18 @@
 
 #include <array>
 
+#include <functional>
+#include <string>
+
 #include "app/color_box.h"
 #include "app/up_down_edit.h"
+#include "document/ie_exception.h"
+#include "document/layer_types.h"
+#include "imageio/io.h"
+#include "undo/proc.h"
+#include "layers/shape_catalogue.h"
+#include "view/qt/thumbnail_widget.h"
+#include "view/qt/view_widget.h"
 
 namespace zz {
 
@@ -30,6 +40,58 @@ class TForm1 : public QMainWindow {
 
   // Opens FILE as the Open command does (used for "zuziriz FILE").
   void OpenFile(const QString& FileName);
+
+  TZuzirIzView& View() { return ZuzirIzView1->View(); }
+  const TZuzirIzView& View() const { return ZuzirIzView1->View(); }
+
+  // Start-up configuration, run once by the constructor.
+  void FormCreate();
+  // Rewrites the caption, zoom label, status panels and Undo/Redo states.
+  void StatusRefresh();
+  // Rebuilds the thumbnail column from the document.
+  void RefreshThumbnails();
+
+  // --- commands (the handlers of the controls)
+  void AddImageLayer1Click();
+  void AddTextLayers1Click();
+  void AddShapeLayer1Click();
+  void AddPolyLineLayer1Click();
+  void AddLineLayer1Click();
+  void RemoveLayer1Click();
+  void RemoveAllLayers1Click();
+  void Clear1Click();
+  void Undo1Click();
+  void Redo1Click();
+  void Open1Click();
+  void Save1Click();
+  void SaveAs1Click();
+  void Exit1Click();
+  void TrackBarZoom1Change();
+  void Fit1Click();
+  void Shape1Change();
+  void PolyLineShape1Change();
+  void ClearAllPoints1Click();
+  void SimplifyPolygon1Click();
+  void ApplyImageTab();
+  void ApplyTextTab();
+  void ApplyShapeTab();
+  void ApplyPolyLineTab();
+  void ApplyLineTab();
+  // View and list events.
+  bool ZuzirIzView1KeyDown(int Key);
+  bool ZuzirIzView1SpecialKey(int Key, Qt::KeyboardModifiers Mods);
+  void ZuzirIzView1ViewChange();
+  void ZuzirIzView1LayerNotify(int Layer, TIELayerEvent Event);
+  void ZuzirIzView1LayerSelectionChange();
+  void ZuzirIzMView1ImageSelect(int Idx);
+
+  // Tests replace the file dialogs (return an empty name to cancel).
+  std::function<QString()> fOpenDialog;
+  std::function<QString()> fSaveDialog;
+
+  static QString OpenFilter();
+  static QString SaveFilter();
+  static bool IsDAZName(const std::string& FileName);
 
   // --- controls (names as designed)
   QTabWidget* PageControl1 = nullptr;
@@ -76,8 +138,8 @@ class TForm1 : public QMainWindow {
   // Left column, centre, bottom strip, status bar
   QWidget* Panel2 = nullptr;
   QHeaderView* HeaderControl1 = nullptr;
-  QWidget* ZuzirIzMView1Host = nullptr;
-  QWidget* ZuzirIzView1Host = nullptr;
+  TZuzirIzMViewWidget* ZuzirIzMView1 = nullptr;
+  TZuzirIzViewWidget* ZuzirIzView1 = nullptr;
   QWidget* Panel1 = nullptr;
   QSlider* TrackBarZoom1 = nullptr;
   QLabel* LabelZoom1 = nullptr;
@@ -94,7 +156,29 @@ class TForm1 : public QMainWindow {
   QWidget* BuildShapeTab();
   QWidget* BuildPolyLineTab();
   QWidget* BuildLineTab();
+  void ConnectHandlers();
+  // Runs a handler; an error is shown in a message box, never ends the program.
+  void Run(const std::function<void()>& Handler);
+  int AddLayerCommon(TIELayerKind Kind, const char* CaptionText, int Width, int Height);
+  bool RemoveCurrentLayer();
+  void SetUndoHints();
+  void SaveTo(const std::string& FileName);
+  void FillImageTab();
+  void FillTextTab();
+  void FillShapeTab();
+  void FillPolyLineTab();
+  void FillLineTab();
+  void ShowTabOfCurrentLayer(bool Fill, bool BackgroundShowsImageTab);
+  TColor ShapePreviewColor() const;
+
+  bool fFilling = false;
 };
+
+// The catalogue shape of an item of the polyline shape list (iesExplosion
+// for the empty item or no selection).
+TIEShape PolyLineShapeOfItem(int Item);
+// 1024 -> "1,024" with the system's thousands separator.
+QString ThousandsFormat(int64_t v);
 
 // The names of the polyline shape list, in order (one empty item follows).
 extern const char* const kPolyLineShapeItems[36];

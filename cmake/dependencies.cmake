@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZZ_PKG REQUIRED IMPORTED_TARGET
   cairo pangocairo pango fontconfig zlib libpng libjpeg libturbojpeg libtiff-4
-  libwebp libwebpmux libwebpdemux libopenjp2 lcms2 libraw)
+  libwebp libwebpmux libwebpdemux libopenjp2 lcms2 libraw libzip)
 find_library(ZZ_GIF_LIB gif REQUIRED)
 
 add_library(zz_deps INTERFACE)

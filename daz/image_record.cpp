@@ -64,11 +64,11 @@ void TIEImageLayer::SaveToStream(TIEStream& s, bool MetaOnly, int32_t Compressio
                                  int32_t /*DAZVersion*/) {
   const size_t start = TIELayerRecord::BeginWrite(s, *this);
   uint8_t pad[8] = {};
-  pad[0] = fMagnify.Enabled ? 1 : 0;
+  pad[0] = Magnify.Enabled ? 1 : 0;
   s.WriteBytes(pad, 8);
-  s.WriteDouble(fMagnify.Rate);
-  pad[0] = fMagnify.Style;
-  pad[1] = fMagnify.Source;
+  s.WriteDouble(Magnify.Rate);
+  pad[0] = Magnify.Style;
+  pad[1] = Magnify.Source;
   s.WriteBytes(pad, 8);
   s.WriteByte(fResampleFilter);
   s.WriteBool(fUseResampleFilter);
@@ -107,11 +107,11 @@ void TIEImageLayer::LoadFromStream(TIEStream& s) {
 
   uint8_t pad[8];
   s.ReadBytes(pad, 8);
-  fMagnify.Enabled = pad[0] != 0;
-  fMagnify.Rate = s.ReadDouble();
+  Magnify.Enabled = pad[0] != 0;
+  Magnify.Rate = s.ReadDouble();
   s.ReadBytes(pad, 8);
-  fMagnify.Style = pad[0] == iemEllipse ? iemEllipse : iemRectangle;
-  fMagnify.Source = pad[1] == iemBackgroundLayer ? iemBackgroundLayer : iemCanvas;
+  Magnify.Style = pad[0] == iemEllipse ? iemEllipse : iemRectangle;
+  Magnify.Source = pad[1] == iemBackgroundLayer ? iemBackgroundLayer : iemCanvas;
   const uint8_t filter = s.ReadByte();
   fResampleFilter = filter <= rfWICCubicHQ ? static_cast<TResampleFilter>(filter) : rfFastLinear;
   fUseResampleFilter = s.ReadBool();

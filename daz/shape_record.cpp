@@ -17,7 +17,7 @@ void TIEShapeLayer::LoadFromStream(TIEStream& s) {
   TIELayerRecord::TUpdatingScope updating(*this);
   size_t start = 0;
   const int32_t V = TIELayerRecord::ReadCommon(s, *this, start);
-  fShape = TIELayerRecord::ReadShape(s);
+  fShape = static_cast<TIEShape>(TIELayerRecord::ReadShape(s));  // bad values fail at drawing
   fShapeModifier = s.ReadInt32();
   if (V >= 13100) fAutoCurving = s.ReadInt32();
   updating.Release();

@@ -46,6 +46,19 @@ class TIELayerOwner {
   virtual void OwnerRepaint() = 0;
   // Opens in-place text editing of the layer; hosts without an editor ignore it.
   virtual void OwnerActivateTextEditor(TIELayer* /*layer*/) {}
+  // The view's open-picture dialog, limited to image files: false (and no
+  // name) when cancelled or when there is no dialog.
+  virtual bool OwnerOpenPictureDialog(std::string& FileName) {
+    (void)FileName;
+    return false;
+  }
+  // Reads a picture file into Into; false when it cannot be read. Into may
+  // be left unchanged on failure.
+  virtual bool OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) {
+    (void)FileName;
+    (void)Into;
+    return false;
+  }
 };
 
 class TIELayer {

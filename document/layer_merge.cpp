@@ -4,6 +4,8 @@
 
 #include "document/blend.h"
 #include "document/colors.h"
+#include "document/composition.h"
+#include "document/layer_flatten.h"
 #include "document/layer_stack.h"
 #include "document/messages.h"
 
@@ -21,6 +23,62 @@ struct RepaintGuard {
 TRect Union(const TRect& a, const TRect& b) {
   return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
                std::max(a.Bottom, b.Bottom)};
+}
+
+// An image layer already at its own size, unrotated and in ie24RGB: the merge
+// can read its bitmap as it is.
+bool IsMergeReady(TIELayer& l) {
+  if (l.Kind() != ielkImage || l.Rotate() != 0) return false;
+  const TIEBitmap* b = l.GetBitmap();
+  return b && b->PixelFormat() == ie24RGB && b->Width() == l.Width() && b->Height() == l.Height();
+}
+
+// A merge-ready layer as a merge source; with a mask, over a masked copy.
+struct TPreparedLayer {
+  TMergeSource Src;
+  TIEBitmap Masked;
+};
+
+std::unique_ptr<TPreparedLayer> PrepareForMerge(TIELayer& l, TIELayer* mask) {
+  auto p = std::make_unique<TPreparedLayer>();
+  const TIEBitmap* pix = l.GetBitmap();
+  if (mask) {
+    p->Masked.Assign(*pix);
+    ApplyMask(p->Masked, l.LayerRect(), *mask);
+    pix = &p->Masked;
+  }
+  TMergeSource& s = p->Src;
+  s.Pixels = pix;
+  s.Alpha = pix->AlphaChannelOrNull();
+  s.Rect = l.LayerRect();
+  s.Transparency = l.Transparency();
+  s.Opacity = l.Opacity();
+  s.Operation = l.Operation();
+  s.Visible = l.Visible();
+  s.Cropped = l.Cropped();
+  return p;
+}
+
+std::vector<TMergeSource> Sources(const std::vector<std::unique_ptr<TPreparedLayer>>& prep) {
+  std::vector<TMergeSource> v;
+  v.reserve(prep.size());
+  for (const auto& p : prep) v.push_back(p->Src);
+  return v;
+}
+
+// The merge result as a new image layer; placement flags follow the base.
+std::unique_ptr<TIELayer> MakeMergedLayer(TIELayerFactory& factory, TIELayerOwner* owner,
+                                          std::unique_ptr<TIEBitmap> bmp, const TMergeResult& res,
+                                          const TIELayer& base) {
+  auto result = factory.CreateImageLayer(owner, std::move(bmp));
+  result->SetPosXD(res.Rect.Left);
+  result->SetPosYD(res.Rect.Top);
+  result->SetLocked(base.Locked());
+  result->SetVisibleBox(base.VisibleBox());
+  result->SetSelectable(base.Selectable());
+  result->SetName(base.Name());
+  result->SetVisible(res.Visible);
+  return result;
 }
 
 }  // namespace
@@ -47,7 +105,8 @@ TRect TIELayerStack::LayersRect() const {
 }
 
 void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
-                                  const std::function<void()>& DrawBackground) {
+                                  const std::function<void()>& DrawBackground,
+                                  const std::function<void(int32_t)>& AfterLayer) {
   bool first = true;
   const int32_t n = LayersCount();
   for (int32_t i = 0; i < n; ++i) {
@@ -68,6 +127,7 @@ void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, con
     if (first && DrawBackground) DrawBackground();
     first = false;
     l->PaintTo(Dst, ctx);
+    if (AfterLayer) AfterLayer(i);
     if (ctx.Mask) ++i;  // the mask shaped the layer below; it is not drawn itself
   }
   if (first && DrawBackground) DrawBackground();
@@ -125,87 +185,14 @@ std::unique_ptr<TIELayer> TIELayerStack::MergeTwo(int32_t lower, int32_t upper) 
   ConvertToImageLayer(upper);
   TIELayer* L = Layers(lower);
   TIELayer* U = Layers(upper);
-  TIEBitmap upperPixels;
-  upperPixels.Assign(*U->GetBitmap());
-  if (upper + 1 < LayersCount() && Layers(upper + 1)->IsMask())
-    ApplyMask(upperPixels, U->LayerRect(), *Layers(upper + 1));
-  const TIEBitmap& lb = *L->GetBitmap();
-  const TIEBitmap& ub = upperPixels;
-
-  // An invisible layer contributes nothing: no pixels and no area.
-  const bool lVis = L->Visible(), uVis = U->Visible();
-  const TRect lr = L->LayerRect(), ur = U->LayerRect();
-  TRect R = (fLayersCropped || (U->Cropped() && lower == 0)) ? lr : Union(lr, ur);
-  if (!uVis) R = lr;
-  else if (!lVis && !(fLayersCropped || (U->Cropped() && lower == 0))) R = ur;
+  TIELayer* mask = upper + 1 < LayersCount() && Layers(upper + 1)->IsMask() ? Layers(upper + 1) : nullptr;
+  std::vector<std::unique_ptr<TPreparedLayer>> prep;
+  prep.push_back(PrepareForMerge(*L, nullptr));
+  prep.push_back(PrepareForMerge(*U, mask));
   auto out = std::make_unique<TIEBitmap>();
-  out->Allocate(std::max(1, R.Width()), std::max(1, R.Height()), ie24RGB, -1, 255);
-  TIEBitmap* oa = out->AlphaChannel();
-  const TRGB bg = TColor2TRGB(fBackground);
-  const TIEBitmap* la = lb.AlphaChannelOrNull();
-  const TIEBitmap* ua = ub.AlphaChannelOrNull();
-
-
-  const int lCap = std::clamp(L->Transparency(), 0, 255), uCap = std::clamp(U->Transparency(), 0, 255);
-  const TBlendColorRow blend = BlendColorRowFor(U->Operation());
-
-  for (int y = 0; y < out->Height(); ++y) {
-    const int dy = R.Top + y;
-    const int ly = dy - lr.Top, uy = dy - ur.Top;
-    const bool lRow = lVis && ly >= 0 && ly < lb.Height();
-    const bool uRow = uVis && uy >= 0 && uy < ub.Height();
-    uint8_t* op = out->GetScanline(y);
-    uint8_t* opa = oa->GetScanline(y);
-    const uint8_t* lp = lRow ? lb.GetScanline(ly) : nullptr;
-    const uint8_t* up = uRow ? ub.GetScanline(uy) : nullptr;
-    const uint8_t* lap = lRow && la ? la->GetScanline(ly) : nullptr;
-    const uint8_t* uap = uRow && ua ? ua->GetScanline(uy) : nullptr;
-    for (int x = 0; x < out->Width(); ++x) {
-      const int dx = R.Left + x;
-      const int lx = dx - lr.Left, ux = dx - ur.Left;
-      const bool lc = lRow && lx >= 0 && lx < lb.Width();
-      const bool uc = uRow && ux >= 0 && ux < ub.Width();
-      uint8_t* o = op + 3 * x;
-      if (!lc && !uc) {
-        o[0] = bg.b; o[1] = bg.g; o[2] = bg.r;
-        opa[x] = 0;
-        continue;
-      }
-      const double aL = lc ? std::min(lap ? lap[lx] : 255, lCap) / 255.0 * L->Opacity() : 0;
-      const double aU = uc ? std::min(uap ? uap[ux] : 255, uCap) / 255.0 * U->Opacity() : 0;
-      if (lc && !uc) {
-        std::copy_n(lp + 3 * lx, 3, o);
-        opa[x] = static_cast<uint8_t>(std::clamp(Trunc(aL * 255), 0, 255));
-        continue;
-      }
-      if (uc && !lc) {
-        std::copy_n(up + 3 * ux, 3, o);
-        opa[x] = static_cast<uint8_t>(std::clamp(Trunc(aU * 255), 0, 255));
-        continue;
-      }
-      uint8_t cU[3];
-      std::copy_n(up + 3 * ux, 3, cU);
-      if (blend) blend(cU, lp + 3 * lx, cU, 1);
-      const double aR = aU + (1 - aU) * aL;
-      if (aR <= 0) {
-        std::copy_n(cU, 3, o);
-      } else {
-        for (int k = 0; k < 3; ++k)
-          o[k] = ClampByte(IERound((cU[k] * aU + lp[3 * lx + k] * aL * (1 - aU)) / aR));
-      }
-      opa[x] = ClampByte(IERound(aR * 255));
-    }
-  }
-  out->Changed();
-  auto result = fFactory.CreateImageLayer(this, std::move(out));
-  result->SetPosXD(R.Left);
-  result->SetPosYD(R.Top);
-  result->SetLocked(L->Locked());
-  result->SetVisibleBox(L->VisibleBox());
-  result->SetSelectable(L->Selectable());
-  result->SetName(L->Name());
-  result->SetVisible(lVis || uVis);
-  return result;
+  TMergeResult res;
+  if (!FlattenLayers(Sources(prep), fLayersCropped, lower == 0, fBackground, *out, res)) return nullptr;
+  return MakeMergedLayer(fFactory, this, std::move(out), res, *L);
 }
 
 void TIELayerStack::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
@@ -214,6 +201,10 @@ void TIELayerStack::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpper
   RepaintGuard guard(*this);
   SyncCurrentBitmap();
   auto merged = MergeTwo(lower, upper);
+  if (!merged) {  // no memory for the result: the layers stay as they are
+    ImageChange(3);
+    return;
+  }
   TIELayer* result = merged.get();
   fLayers[static_cast<size_t>(lower)] = std::move(merged);
   if (RemoveUpperLayer) {
@@ -260,21 +251,45 @@ void TIELayerStack::LayersMerge(const std::vector<int32_t>& LayerList) {
         targets.push_back(fLayers[static_cast<size_t>(i)].get());
   }
   if (targets.empty()) return;
-  TIELayer* base = targets[0];
   const size_t n = targets.size();
-  for (size_t k = 1; k < n; ++k) {
-    const int32_t bi = OwnerIndexOf(base), ui = OwnerIndexOf(targets[k]);
-    auto merged = MergeTwo(bi, ui);
-    TIELayer* result = merged.get();
-    if (ui + 1 < LayersCount() && fLayers[static_cast<size_t>(ui + 1)]->IsMask()) DestroyLayer(ui + 1);
-    DestroyLayer(ui);
-    fLayers[static_cast<size_t>(bi)] = std::move(merged);
-    base = result;
-    if (LayerList.empty() && fOnProgress) fOnProgress(this, IERound(k * 100.0 / (n - 1)));
+  if (n > 1) {
+    // Make every target an image layer first (a vector layer is replaced,
+    // so its pointer is looked up again).
+    for (TIELayer*& t : targets) {
+      const int32_t i = OwnerIndexOf(t);
+      ConvertToImageLayer(i);
+      t = Layers(i);
+    }
+    std::vector<std::unique_ptr<TPreparedLayer>> prep;
+    for (size_t k = 0; k < n; ++k) {
+      const int32_t i = OwnerIndexOf(targets[k]);
+      TIELayer* mask = k > 0 && i + 1 < LayersCount() && Layers(i + 1)->IsMask() ? Layers(i + 1) : nullptr;
+      prep.push_back(PrepareForMerge(*targets[k], mask));
+    }
+    auto out = std::make_unique<TIEBitmap>();
+    TMergeResult res;
+    auto progress = [&](size_t k) {
+      if (LayerList.empty() && fOnProgress) fOnProgress(this, IERound(k * 100.0 / (n - 1)));
+    };
+    const int32_t bi = OwnerIndexOf(targets[0]);
+    // Without memory for the result the layers stay as they are.
+    const bool done = FlattenLayers(Sources(prep), fLayersCropped, bi == 0, fBackground, *out, res, progress);
+    prep.clear();
+    if (done) {
+      auto merged = MakeMergedLayer(fFactory, this, std::move(out), res, *targets[0]);
+      for (size_t k = n - 1; k > 0; --k) {
+        const int32_t ui = OwnerIndexOf(targets[k]);
+        if (ui + 1 < LayersCount() && fLayers[static_cast<size_t>(ui + 1)]->IsMask()) DestroyLayer(ui + 1);
+        DestroyLayer(ui);
+      }
+      targets.resize(1);
+      targets[0] = merged.get();
+      fLayers[static_cast<size_t>(bi)] = std::move(merged);
+    }
   }
   if (LayerList.empty() && fOnFinishWork) fOnFinishWork(this);
   fLayersCurrent = -1;
-  SetCurrentLayerEx(OwnerIndexOf(base), false, true, false);
+  SetCurrentLayerEx(OwnerIndexOf(targets[0]), false, true, false);
 }
 
 void TIELayerStack::LayersMergeAll(bool AlphaCompositing) {
@@ -298,20 +313,45 @@ void TIELayerStack::LayersMergeAll(bool AlphaCompositing) {
 }
 
 bool TIELayerStack::LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput) {
+  // The layers LayersMergeAll (true) would merge, in order.
+  std::vector<int32_t> order;
+  const int32_t count = LayersCount();
+  if (count == 2 && fLayers[1]->IsMask()) {
+    order = {0, 1};
+  } else {
+    for (int32_t i = 0; i < count; ++i)
+      if (!fLayers[static_cast<size_t>(i)]->IsMask()) order.push_back(i);
+  }
+  if (order.size() < 2) {
+    const TIEBitmap* b = fLayers[0]->GetBitmap();
+    if (b) Destination.Assign(*b);
+    return b != nullptr;
+  }
+  // Layers that are not plain image layers are converted on copies owned by
+  // a scratch stack with this document's settings; the rest are read in place.
   TIELayerStack tmp(fFactory);
   tmp.fBackground = fBackground;
   tmp.fLayersCropped = fLayersCropped;
   tmp.fLayersMergeFilter = fLayersMergeFilter;
   tmp.fLayersRotationFilter = fLayersRotationFilter;
   tmp.fLayersFastOutput = FastOutput;
-  tmp.fLayers[0]->Assign(*fLayers[0]);
-  for (int32_t i = 1; i < LayersCount(); ++i)
-    tmp.fLayers.push_back(CloneLayer(*fLayers[static_cast<size_t>(i)], &tmp));
-  tmp.fLayersCurrent = -1;
-  tmp.SetCurrentLayerEx(0, false, false, false);
-  tmp.LayersMergeAll(true);
-  Destination.Assign(*tmp.fLayers[0]->GetBitmap());
-  return true;
+  std::vector<std::unique_ptr<TPreparedLayer>> prep;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t i = order[k];
+    TIELayer* l = fLayers[static_cast<size_t>(i)].get();
+    TIELayer* mask =
+        k > 0 && i + 1 < count && fLayers[static_cast<size_t>(i + 1)]->IsMask() ? fLayers[static_cast<size_t>(i + 1)].get()
+                                                                                : nullptr;
+    if (!IsMergeReady(*l)) {
+      tmp.fLayers.push_back(CloneLayer(*l, &tmp));
+      const int32_t ti = tmp.LayersCount() - 1;
+      tmp.ConvertToImageLayer(ti);
+      l = tmp.fLayers[static_cast<size_t>(ti)].get();
+    }
+    prep.push_back(PrepareForMerge(*l, mask));
+  }
+  TMergeResult res;
+  return FlattenLayers(Sources(prep), fLayersCropped, order[0] == 0, fBackground, Destination, res);
 }
 
 }  // namespace zz

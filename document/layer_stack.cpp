@@ -71,6 +71,17 @@ void TIELayerStack::OwnerSelectionChanged() {
   if (fOnLayerSelectionChange) fOnLayerSelectionChange(this);
 }
 
+bool TIELayerStack::OwnerOpenPictureDialog(std::string& FileName) {
+  return fOpenPictureDialog && fOpenPictureDialog(FileName);
+}
+
+bool TIELayerStack::OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) {
+  // The user chose a picture for the current layer: record its image first
+  // when changes by the user are recorded automatically.
+  if (fAutoUndo && HasLayerOption(loAutoUndoChangesByUser)) SaveUndo("Select Image", ieuImage);
+  return fLoadPicture && fLoadPicture(FileName, Into);
+}
+
 int32_t TIELayerStack::XBmp2Scr(double x) const { return Trunc(x * ZoomX() / 100.0); }
 int32_t TIELayerStack::YBmp2Scr(double y) const { return Trunc(y * ZoomY() / 100.0); }
 double TIELayerStack::XScr2Bmp(int32_t x) const { return x * 100.0 / ZoomX(); }

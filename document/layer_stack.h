@@ -153,14 +153,24 @@ class TIELayerStack : public TIELayerOwner {
   }
   void OwnerSelectionChanged() override;
   void OwnerRepaint() override { Repaint(); }
+  bool OwnerOpenPictureDialog(std::string& FileName) override;
+  bool OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) override;
+
+  // The picture services behind the two calls above, filled by whoever can
+  // show a dialog (the window's view) or read files (TStackIOHost).
+  std::function<bool(std::string&)> fOpenPictureDialog;
+  std::function<bool(const std::string&, TIEBitmap&)> fLoadPicture;
 
   TIELayerFactory& Factory() const { return fFactory; }
 
   // --- composition (document/layer_merge.cpp)
   // Paints every layer in index order onto Dst under Map. DrawBackground, when
-  // set, is called once before the first drawn layer.
+  // set, is called once before the first drawn layer (or at the end when no
+  // layer is drawn); AfterLayer, when set, right after each drawn layer, so
+  // the view can shade around or decorate that layer before the next one.
   void LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
-                     const std::function<void()>& DrawBackground = {});
+                     const std::function<void()>& DrawBackground = {},
+                     const std::function<void(int32_t LayerIndex)>& AfterLayer = {});
   // All layers at 100 % into Destination (ie24RGB); with AdjustBitmap it is
   // resized to the union of all layers first.
   void LayersDrawTo(TIEBitmap& Destination, bool AdjustBitmap);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "imageio/codecs/codecs.h"
+#include "imageio/openraster.h"
 
 namespace zz {
 
@@ -60,6 +61,9 @@ std::vector<TIEFileFormatInfo> BuildRegistry() {
   add(ioSVG, "Scalable Vector Graphics", "SVG", ReadSVG, WriteSVG, TrySVG);
   // No operating-system imaging component here: WebP is read and written by libwebp.
   add(ioWEBP, "WebP", "WEBP", ReadWebP, WriteWebP, TryWebP);
+  // Layered: TZuzirIzIO routes it to the stack owner's handler; these are
+  // the flat forms.
+  add(ioOpenRaster, "OpenRaster", "ORA", ReadOpenRasterMerged, WriteOpenRasterFlat, TryOpenRaster);
   return r;
 }
 
@@ -218,6 +222,7 @@ TIOFileType IESaveExtToFileFormat(std::string_view Extension) {
       {"*.IEV", ioIEV},
       {"*.SVG", ioSVG},
       {kCameraRawExtensions, ioRAW},
+      {"*.ORA", ioOpenRaster},
   };
   for (const auto& p : patterns)
     if (ListHas(p.list, ext)) return p.type;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "document/ie_exception.h"
+#include "imageio/openraster.h"
 
 namespace zz {
 
@@ -118,6 +119,20 @@ TIEBitmap& TZuzirIzIO::TargetBitmap() {
 
 bool TZuzirIzIO::DecodeInto(const uint8_t* data, size_t size, TIOFileType FileType) {
   if (FileType == ioIEV || FileType == ioALL) throw EIEException(msg::kNoVectorView);
+  if (FileType == ioOpenRaster && fLayered) {
+    TIOParams p = fParams;
+    bool ok = false;
+    try {
+      ok = fLayered->LoadLayered(FileType, data, size, p);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok) return false;
+    fParams = p;
+    fParams.FileType = FileType;
+    if (fHost) fHost->IOImageChanged();
+    return true;
+  }
   const TIEFileFormatInfo* info = IEFileFormatInfo(FileType);
   if (!info || !info->ReadFunction) return false;
   TIEBitmap& bmp = TargetBitmap();
@@ -219,6 +234,24 @@ bool TZuzirIzIO::LoadFromStream(std::istream& Stream, TIOFileType FileType) {
 bool TZuzirIzIO::Encode(std::vector<uint8_t>& out, TIOFileType FileType) {
   out.clear();
   if (FileType == ioIEV || FileType == ioALL) return false;  // no vector-object view
+  if (FileType == ioOpenRaster) {
+    // Without the handler only the current bitmap is at hand: writing it
+    // would silently drop every other layer of the host's document.
+    if (!fLayered) return false;
+    TIOParams p = fParams;
+    bool ok = false;
+    try {
+      ok = fLayered->SaveLayered(FileType, out, p);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok || out.empty()) {
+      out.clear();
+      return false;
+    }
+    fParams = p;
+    return true;
+  }
   const TIEFileFormatInfo* info = IEFileFormatInfo(FileType);
   if (!info || !info->WriteFunction) return false;
   const TIEBitmap& bmp = TargetBitmap();

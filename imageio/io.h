@@ -9,6 +9,10 @@
 // contain a bitmap", "Bitmap is not valid") and the vector-object types 25
 // and 27 on loading ("Vector object view is unavailable").
 //
+// Layered types other than DAZ (OpenRaster, 35) go to a TIELayeredHandler
+// when the owner of the layer stack installed one; without it type 35 loads
+// its merged picture into the current bitmap and cannot be saved.
+//
 // Stream forms: LoadFromStream reads the rest of a std::istream (at most
 // kMaxInputFileSize bytes), so the picture must be the last thing in it; a
 // caller that holds an embedded picture passes its bytes to LoadFromBuffer.
@@ -63,6 +67,17 @@ class TIEDAZHandler {
   virtual bool SaveDAZ(std::vector<uint8_t>& out, bool SelectedOnly, TIOParams& Params) = 0;
 };
 
+// Reading and writing layered types other than DAZ, installed by whoever owns
+// the layer stack. Load replaces the document (unchanged on failure), Save
+// appends the document in that type to out; both return false on failure.
+class TIELayeredHandler {
+ public:
+  virtual ~TIELayeredHandler() = default;
+  virtual bool LoadLayered(TIOFileType FileType, const uint8_t* data, size_t size,
+                           TIOParams& Params) = 0;
+  virtual bool SaveLayered(TIOFileType FileType, std::vector<uint8_t>& out, TIOParams& Params) = 0;
+};
+
 class TZuzirIzIO {
  public:
   explicit TZuzirIzIO(TIEIOHost* Host = nullptr) : fHost(Host) {}
@@ -80,6 +95,9 @@ class TZuzirIzIO {
   // Not owned; null until the DAZ module installs it (type 26 then fails).
   void SetDAZHandler(TIEDAZHandler* Handler) { fDAZ = Handler; }
   TIEDAZHandler* DAZHandler() const { return fDAZ; }
+  // Not owned; null until the owner of the layer stack installs it.
+  void SetLayeredHandler(TIELayeredHandler* Handler) { fLayered = Handler; }
+  TIELayeredHandler* LayeredHandler() const { return fLayered; }
 
   // The editor's Open: type from the extension, then (bCheckUnknown) from the
   // content. "name::n" loads image n of "name".
@@ -115,6 +133,7 @@ class TZuzirIzIO {
   TIEIOHost* fHost = nullptr;
   TIEBitmap* fAttached = nullptr;
   TIEDAZHandler* fDAZ = nullptr;
+  TIELayeredHandler* fLayered = nullptr;
   int32_t fDepth = 0;  // nested loads report no end of work of their own
 };
 

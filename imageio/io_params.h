@@ -19,6 +19,7 @@ struct TIOParams final : TIEBitmapParams {
   int32_t ImageIndex = 0;        // which image of a multi-image file
   int32_t ImageCount = 1;        // set by readers of multi-image files
   int32_t Width = 0, Height = 0; // of the image last read or written
+  int32_t SamplesPerPixel = 3, BitsPerSample = 8;
   int32_t OriginalWidth = 0, OriginalHeight = 0;
   int32_t JPEG_Quality = 80;
   bool BMP_HandleTransparency = false;

@@ -1,7 +1,14 @@
 #include "layers/shape_layer.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "document/global_settings.h"
-#include "layers/vector_layer.h"
+#include "document/ie_math.h"
+#include "document/points_list.h"
+#include "layers/canvas.h"
+#include "layers/outline_drawing.h"
+#include "layers/shape_drawing.h"
 
 namespace zz {
 
@@ -19,14 +26,37 @@ void TIEShapeLayer::SetKindDefaults() {
   fFillColor = clRed;
   fFillColor2 = clNone;
   fFillGradient = gpgVertical;
-  fShape = IEGlobalSettings().DefaultLayerShape;
+  fShape = static_cast<TIEShape>(IEGlobalSettings().DefaultLayerShape);
   fShapeModifier = 0;
+  fAutoCurving = 0;
 }
 
 void TIEShapeLayer::AssignKindData(const TIELayer& Source) {
   const auto& src = static_cast<const TIEShapeLayer&>(Source);
   fShape = src.fShape;
   fShapeModifier = src.fShapeModifier;
+  fAutoCurving = src.fAutoCurving;
+}
+
+// The outline cache was generated at the old proportions.
+void TIEShapeLayer::SizeChanged() { fCachedShapePoints->Clear(); }
+
+double TIEShapeLayer::PreferredAspectRatio() const { return PreferredShapeAspectRatio(fShape); }
+
+double TIEShapeLayer::ComputeOriginalAspectRatio() const {
+  // The box holds the turned shape; solve for the unturned w x h whose turned
+  // bounds are the box: W = w|cos| + h|sin|, H = w|sin| + h|cos|.
+  const double bw = OriginalWidth(), bh = OriginalHeight();
+  if (bh <= 0) return 0;
+  const double a = Rotate() * std::numbers::pi / 180.0;
+  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+  const double det = c * c - s * s;
+  if (std::fabs(det) > 1e-6) {
+    const double w = (bw * c - bh * s) / det, h = (bh * c - bw * s) / det;
+    if (w > 0 && h > 0) return w / h;
+  }
+  // Near 45 degrees (or a box no turned rectangle has) the box ratio is all there is.
+  return bw / bh;
 }
 
 bool TIEShapeLayer::SupportsFeature(TIELayerFeatures Feature) const {
@@ -35,14 +65,53 @@ bool TIEShapeLayer::SupportsFeature(TIELayerFeatures Feature) const {
     case ielfGradient:
     case ielfShape:
       return true;
+    case ielfAspectRatio: {
+      // Offered when the box has left the remembered ratio or the shape's own.
+      const int32_t current = IERound(static_cast<double>(Width()) / Height() * 50);
+      if (fOriginalAspectRatio > 0 && current != IERound(fOriginalAspectRatio * 50)) return true;
+      const double natural = PreferredAspectRatio();
+      return natural > 0 && current != IERound(natural * 50);
+    }
     default:
       return TIELayer::SupportsFeature(Feature);
   }
 }
 
 void TIEShapeLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
-                                  bool, bool, bool, uint8_t) {
-  AllocateTransparentContent(Dest, Width, Height);
+                                  bool FastOutput, bool EnableAlpha, bool UseDisplayAR,
+                                  uint8_t Mode) {
+  if (Mode == kDrawModeSize || Mode == kDrawModeCalculate) return;
+  if (Width < 1) Width = this->Width();
+  if (Height < 1) Height = this->Height();
+  TRect box{0, 0, Width, Height};
+  if (UseDisplayAR)
+    box = FitBoxToRatio(0, 0, Width, Height, static_cast<double>(this->Width()) / this->Height());
+
+  // Every drawing starts from a clean picture: transparent white with alpha,
+  // opaque white without.
+  if (!Dest) Dest = std::make_unique<TIEBitmap>();
+  if (EnableAlpha) {
+    Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clNone), 255);
+  } else {
+    Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clWhite), 255);
+    Dest->RemoveAlphaChannel();
+  }
+
+  double aspect = 0;
+  if (fAspectRatioLocked)
+    aspect = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : PreferredShapeAspectRatio(fShape);
+  const double xScale = static_cast<double>(Width) / this->Width();
+  const double yScale = static_cast<double>(Height) / this->Height();
+  const bool antiAlias = fAntiAlias && !FastOutput;
+  const bool scaleBorder = !(fScaleLocking & ieslBorder);
+  {
+    TIECanvas canvas(*Dest);
+    DrawShapeOutline(&canvas, box.Left, box.Top, box.Width(), box.Height(), xScale, yScale, fShape,
+                     fShapeModifier, IERound(Rotate()), aspect, fBorderColor, fBorderWidth, 1.0,
+                     scaleBorder, fFillColor, fFillColor2, fFillGradient, fFillOpacity, fAutoCurving,
+                     antiAlias, *fCachedShapePoints, *fDrawnPoints, Mode);
+  }
+  if (!EnableAlpha) Dest->RemoveAlphaChannel();
 }
 
 }  // namespace zz

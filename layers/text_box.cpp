@@ -1,5 +1,7 @@
 #include "layers/text_box.h"
 
+#include "layers/shape_drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -87,29 +89,10 @@ void DrawFrame(TIECanvas& canvas, const TRect& box, const TIETextBoxParams& P,
                TIEDPointsList& shapePoints, TIEDPointsList& drawnPoints, int mode) {
   const bool borderVisible = P.BorderColor != clNone && P.BorderWidth >= 1;
   if (P.FillColor == clNone && !borderVisible) return;
-  const int X = box.Left, Y = box.Top, W = box.Width(), H = box.Height();
-  const double minScale = std::min(P.XScale, P.YScale);
-  const TIEShape shape = P.Shape;
-  const bool simple = (shape == iesEllipse || shape == iesRectangle || shape == iesRoundRect) &&
-                      P.ShapeAngle % 180 == 0 && P.AspectRatio == 0;
-  if (simple) {
-    int bw = P.BorderWidth;
-    if (P.ScaleBorder && borderVisible) bw = std::max(1, IERound(minScale * bw));
-    DrawSimpleShape(canvas, X, Y, P.AntiAlias, IERound(minScale * 20), shape, P.FillOpacity,
-                    P.FillGradient, P.FillColor2, P.FillColor, P.BorderOpacity, bw, P.BorderColor, H,
-                    W);
-    return;
-  }
-  if (shapePoints.PointCount() == 0) {
-    int32_t count = 0;
-    BuildShapeOutline(shapePoints, count, shape, H > 0 ? static_cast<double>(W) / H : 1, 0, false,
-                      0, 1000, 1000, 0, 0, IEGlobalSettings().LayerCurveQuality);
-  }
-  DrawPointsPath(&canvas, X, Y, W, H, P.XScale, P.YScale, shapePoints, !IsLineArtShape(shape),
-                 drawnPoints,
-                 P.BorderColor, P.BorderWidth, iegpSolid, P.BorderOpacity, P.ScaleBorder,
-                 P.FillColor, P.FillColor2, P.FillGradient, P.FillOpacity, P.ShapeAngle,
-                 P.AspectRatio, 0, P.AntiAlias, mode);
+  DrawShapeOutline(&canvas, box.Left, box.Top, box.Width(), box.Height(), P.XScale, P.YScale, P.Shape, 0,
+                   P.ShapeAngle, P.AspectRatio, P.BorderColor, P.BorderWidth, P.BorderOpacity,
+                   P.ScaleBorder, P.FillColor, P.FillColor2, P.FillGradient, P.FillOpacity, 0,
+                   P.AntiAlias, shapePoints, drawnPoints, mode);
 }
 
 // Length of the chord through the centre of a W x H box in direction a.

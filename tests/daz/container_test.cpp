@@ -40,7 +40,7 @@ void MakeDocument(TIELayerStack& s, int w = 120, int h = 80) {
   s.Layers(0)->SetName("Background");
   const int32_t a = s.LayersAdd(ielkShape, 10, 12, 30, 20);
   s.Layers(a)->SetName("shape");
-  static_cast<TIEShapeLayer*>(s.Layers(a))->SetShape(14);
+  static_cast<TIEShapeLayer*>(s.Layers(a))->SetShape(static_cast<TIEShape>(14));
   const int32_t b = s.LayersAdd(ielkImage, 5, 6, 9, 7);
   Pattern(*s.Layers(b)->GetBitmap(), 9, 7, true);
   s.Layers(b)->SetName("picture");

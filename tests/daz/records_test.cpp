@@ -66,7 +66,7 @@ TEST(ImageRecord, EveryFieldRoundTripsInEveryLosslessForm) {
     SCOPED_TRACE(fmt);
     auto a = ImageLayer(7, 5, true);
     SetCommonFields(*a, 3);
-    a->SetMagnify(TIELayerMagnification{true, 3.5, iemEllipse, iemBackgroundLayer});
+    a->Magnify = TIELayerMagnification{true, 3.5, iemEllipse, iemBackgroundLayer};
     a->SetResampleFilter(rfLanczos3);
     a->SetUseResampleFilter(true);
     a->SetRotate(33.25);
@@ -83,7 +83,7 @@ TEST(ImageRecord, EveryFieldRoundTripsInEveryLosslessForm) {
     EXPECT_EQ(b.HeightD(), 83);
     EXPECT_EQ(b.PosXD(), 18);
     EXPECT_EQ(b.PosYD(), -10);
-    EXPECT_EQ(b.Magnify(), a->Magnify());
+    EXPECT_EQ(b.Magnify, a->Magnify);
     EXPECT_EQ(b.ResampleFilter(), rfLanczos3);
     EXPECT_TRUE(b.UseResampleFilter());
     EXPECT_TRUE(SamePixels(a->Picture(), b.Picture()));
@@ -185,7 +185,7 @@ TEST(ImageRecord, DeflatedLengthCountsTheCompressedBytesAndTheNextRecordFollows)
 TEST(ShapeRecord, RoundTrip) {
   TIEShapeLayer a(nullptr);
   SetCommonFields(a, 5);
-  a.SetShape(37);
+  a.SetShape(iesExplosion);
   a.SetShapeModifier(-12);
   a.SetAutoCurving(3);
   a.SetRotate(725);

@@ -159,7 +159,7 @@ TEST(Layer, AssignCopiesPropertiesButKeepsIdentity) {
   a->SetRotate(45);
   a->SetTag(5);
   a->SetUserDataLen(12);
-  static_cast<TIEShapeLayer*>(a.get())->SetShape(7);
+  static_cast<TIEShapeLayer*>(a.get())->SetShape(iesCorner);
   const TGuid guid = b->Guid();
   b->Assign(*a);
   EXPECT_EQ(b->Name(), "Star");
@@ -167,7 +167,7 @@ TEST(Layer, AssignCopiesPropertiesButKeepsIdentity) {
   EXPECT_EQ(b->PosX(), 33);
   EXPECT_EQ(b->Width(), 77);
   EXPECT_DOUBLE_EQ(b->Rotate(), 45);
-  EXPECT_EQ(static_cast<TIEShapeLayer*>(b.get())->Shape(), 7);
+  EXPECT_EQ(static_cast<TIEShapeLayer*>(b.get())->Shape(), iesCorner);
   EXPECT_EQ(b->Guid(), guid);
   EXPECT_NE(b->Guid(), a->Guid());
   EXPECT_EQ(b->Tag(), 0);

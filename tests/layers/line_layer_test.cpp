@@ -16,6 +16,10 @@ struct Px {
 };
 
 Px At(TIEBitmap& b, int x, int y) {
+  if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) {
+    ADD_FAILURE() << "pixel " << x << "," << y << " outside " << b.Width() << "x" << b.Height();
+    return Px{};
+  }
   const uint8_t* p = b.GetScanline(y) + 3 * x;
   const uint8_t a = b.HasAlphaChannel() ? b.AlphaChannel()->GetScanline(y)[x] : 255;
   return Px{TRGB{p[0], p[1], p[2]}, a};
@@ -345,7 +349,8 @@ TEST(LineLayer, CurvedLineBulgesAndSetsTheBox) {
   EXPECT_EQ(l.Offset().Top, 0);
   EXPECT_NEAR(l.Offset().Bottom, 50, 1);
   auto bmp = Render(l);
-  EXPECT_TRUE(IsBlack(At(*bmp, 50, 50)) || IsBlack(At(*bmp, 50, 49)));
+  const int bottom = bmp->Height() - 1;  // the arc's lowest point, kept on the last row
+  EXPECT_TRUE(IsBlack(At(*bmp, 50, bottom)) || IsBlack(At(*bmp, 50, bottom - 1)));
   EXPECT_EQ(At(*bmp, 50, 10).a, 0);  // the chord is not drawn
 }
 

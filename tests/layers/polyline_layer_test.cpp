@@ -23,6 +23,10 @@ struct Px {
 };
 
 Px At(TIEBitmap& b, int x, int y) {
+  if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) {
+    ADD_FAILURE() << "pixel " << x << "," << y << " outside " << b.Width() << "x" << b.Height();
+    return Px{};
+  }
   const uint8_t* p = b.GetScanline(y) + 3 * x;
   const uint8_t a = b.HasAlphaChannel() ? b.AlphaChannel()->GetScanline(y)[x] : 255;
   return Px{TRGB{p[0], p[1], p[2]}, a};

@@ -1,0 +1,33 @@
+// The commands of zuziriz-cli. Each returns the process exit code and writes
+// its result to Out and its errors ("zuziriz-cli: ...") to Err.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zz::cli {
+
+enum : int {
+  kExitOK = 0,
+  kExitUsage = 2,   // bad command line
+  kExitInput = 3,   // input missing, unreadable or of an unusable type
+  kExitOutput = 4,  // output type unknown or the file could not be written
+};
+
+// Type, size, pixel format and image count of a picture; header fields and
+// layer kinds of a DAZ document.
+int Info(const std::string& File, std::FILE* Out, std::FILE* Err);
+// A flat picture converted to the type named by Output's extension.
+int Convert(const std::string& Input, const std::string& Output, std::FILE* Err);
+// A document (or a flat picture) flattened into one picture.
+int Render(const std::string& Input, const std::string& Output, std::FILE* Err);
+// The display names of the shape catalogue, one a line.
+int Shapes(std::FILE* Out);
+
+// The summary of a DAZ stream (cli/daz_info.cpp); false with a reason in
+// Error when the header is damaged.
+bool DescribeDAZ(const uint8_t* Data, size_t Size, std::FILE* Out, std::string& Error);
+
+}  // namespace zz::cli

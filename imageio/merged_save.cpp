@@ -1,0 +1,76 @@
+#include "imageio/merged_save.h"
+
+#include <exception>
+
+#include "imageio/io.h"
+
+namespace zz {
+
+namespace {
+
+// Hosts the writer over the merged picture and forwards its progress to the
+// calling document.
+class TMergedHost final : public TIEIOHost {
+ public:
+  TMergedHost(TIELayerStack& Stack, TIEBitmap& Merged) : fStack(Stack), fMerged(Merged) {}
+  TIEBitmap* IOCurrentBitmap() override { return &fMerged; }
+  void IOSelectLayer0() override {}
+  void IOProgress(int32_t Percent) override {
+    if (fStack.fOnProgress) fStack.fOnProgress(&fStack, Percent);
+  }
+  void IOFinishWork(int32_t /*Code*/) override {
+    if (fStack.fOnFinishWork) fStack.fOnFinishWork(&fStack);
+  }
+
+ private:
+  TIELayerStack& fStack;
+  TIEBitmap& fMerged;
+};
+
+// The composite, or false when the document could not be merged.
+bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput) {
+  try {
+    return Stack.LayersSaveMergedTo(Merged, FastOutput) && !Merged.IsEmpty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput) {
+  TIEBitmap merged;
+  if (FileName.empty() || !Merge(Stack, merged, FastOutput)) return false;
+  TMergedHost host(Stack, merged);
+  TZuzirIzIO io(&host);
+  try {
+    return io.SaveToFile(FileName, 0) && !io.Aborting();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,
+                        bool FastOutput) {
+  Out.clear();
+  TIEBitmap merged;
+  if (!Merge(Stack, merged, FastOutput)) return false;
+  TMergedHost host(Stack, merged);
+  TZuzirIzIO io(&host);
+  try {
+    return io.SaveToBuffer(Out, FileType) && !io.Aborting();
+  } catch (const std::exception&) {
+    Out.clear();
+    return false;
+  }
+}
+
+bool LayersSaveMergedTo(TIELayerStack& Stack, std::ostream& Stream, TIOFileType FileType,
+                        bool FastOutput) {
+  std::vector<uint8_t> out;
+  if (!LayersSaveMergedTo(Stack, out, FileType, FastOutput)) return false;
+  Stream.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return Stream.good();
+}
+
+}  // namespace zz

@@ -1,0 +1,62 @@
+// OpenRaster (".ora", type 35): a ZIP holding "mimetype" (stored, first),
+// "stack.xml" (the layer tree, top-most layer first), one PNG per layer,
+// "mergedimage.png" and "Thumbnails/thumbnail.png".
+//
+// Saving renders every layer at its own size with alpha (vector kinds become
+// pictures) and maps the blend modes that OpenRaster names to their
+// "svg:" composite operations; the others are written as plain "over".
+// Loading makes one image layer per <layer> (nested stacks flattened in
+// order, their offset, opacity and visibility applied to their layers), the
+// bottom-most one being the background, layer 0; a bottom layer that does not
+// cover the canvas is placed on a transparent canvas-sized background.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imageio/io.h"
+
+namespace zz {
+
+class TIELayerStack;
+
+inline constexpr TIOFileType ioOpenRaster = 35;
+
+// Caps on what a file may make the reader allocate. Sizes are the declared
+// uncompressed sizes of the entries read, checked before reading.
+struct TIEOpenRasterLimits {
+  uint64_t MaxEntrySize = uint64_t(512) << 20;
+  uint64_t MaxTotalSize = uint64_t(2) << 30;
+  uint64_t MaxManifestSize = uint64_t(16) << 20;  // stack.xml
+  uint64_t MaxTotalPixels = uint64_t(1) << 30;    // all layers together
+  int32_t MaxLayers = 10000;
+};
+
+// Appends the document as an OpenRaster file to out; false (out as before)
+// when a layer cannot be rendered or encoded.
+bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out);
+// Replaces Doc's layers with the file's; false, Doc unchanged, on any fault.
+bool LoadOpenRaster(const uint8_t* data, size_t size, TIELayerStack& Doc,
+                    const TIEOpenRasterLimits& Limits = {});
+
+// The "mimetype" entry stored first, holding "image/openraster".
+bool TryOpenRaster(const uint8_t* data, size_t size);
+// Codec-shaped forms for the registry, where no stack is at hand: the merged
+// picture of a file, and a file of one layer made from a picture.
+bool ReadOpenRasterMerged(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
+bool WriteOpenRasterFlat(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
+
+// The handler a stack's owner installs in its TZuzirIzIO for type 35.
+class TIEOpenRasterHandler final : public TIELayeredHandler {
+ public:
+  explicit TIEOpenRasterHandler(TIELayerStack& Doc) : fDoc(Doc) {}
+  bool LoadLayered(TIOFileType FileType, const uint8_t* data, size_t size,
+                   TIOParams& Params) override;
+  bool SaveLayered(TIOFileType FileType, std::vector<uint8_t>& out, TIOParams& Params) override;
+
+ private:
+  TIELayerStack& fDoc;
+};
+
+}  // namespace zz

@@ -1,0 +1,218 @@
+// The main window driven through its real widgets, offscreen.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/unit1.h"
+#include "layers/polyline_layer.h"
+#include "layers/shape_layer.h"
+
+using namespace zz;
+
+namespace {
+
+// Presses OK on the next message box that opens; returns its text.
+QString* AcceptNextMessageBox() {
+  auto* text = new QString;
+  QTimer::singleShot(0, [text] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        *text = box->text();
+        box->accept();
+        return;
+      }
+    }
+  });
+  return text;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsWithAWhiteBackground() {
+    TForm1 f;
+    f.show();
+    TZuzirIzView& v = f.View();
+    QCOMPARE(v.LayersCount(), 1);
+    QCOMPARE(v.IEBitmap()->Width(), 1024);
+    QCOMPARE(v.IEBitmap()->Height(), 768);
+    QCOMPARE(QString::fromStdString(v.Layers(0)->Name()), QString("Background"));
+    QVERIFY(!v.Layers(0)->Selectable());
+    QCOMPARE(f.Shape1->count(), 124);
+    QCOMPARE(f.Shape1->currentText(), QString("Explosion"));
+    QCOMPARE(f.StatusPanels[2]->text(), QString("Color: RGB24-bit"));
+    QCOMPARE(f.StatusPanels[3]->text(), QString("Zoom: 100.0%"));
+    QVERIFY(f.StatusPanels[4]->text().isEmpty());
+    QCOMPARE(f.StatusPanels[6]->text(), QString("Layer Name: Background"));
+    QCOMPARE(f.StatusPanels[7]->text(), QString("Layer Kind: Image"));
+    QVERIFY(f.StatusPanels[8]->text().startsWith("Width: 1"));
+    QVERIFY(!f.Undo1->isEnabled());
+    QVERIFY(!f.Redo2->isEnabled());
+    QCOMPARE(f.windowTitle(), QString("ZuzirIz 7.0 Native File Type With Layers And Undo- "));
+  }
+
+  void addShapeLayersPlacesNamesAndRecordsUndo() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    TZuzirIzView& v = f.View();
+    QCOMPARE(v.LayersCount(), 2);
+    TIELayer* l = v.CurrentLayer();
+    QCOMPARE(l->PosX(), 10);
+    QCOMPARE(l->PosY(), 10);
+    QCOMPARE(l->Width(), 100);
+    QCOMPARE(QString::fromStdString(l->Name()), QString("Shape Layer 2"));
+    QCOMPARE(static_cast<int>(static_cast<TIEShapeLayer*>(l)->Shape()), 37);
+    QCOMPARE(l->FillColor(), TColor(clGreen));
+    QCOMPARE(f.Undo1->toolTip(), QString("Add Shape Layer 0"));
+    QVERIFY(f.Undo1->isEnabled());
+    QCOMPARE(f.StatusPanels[4]->text(), QString("Layers: 1"));
+    QCOMPARE(f.StatusPanels[11]->text(), QString("Undo: 1"));
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    QCOMPARE(v.CurrentLayer()->PosX(), 53);
+    QCOMPARE(v.CurrentLayer()->PosY(), 120);
+    QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Shape Layer 3"));
+    QCOMPARE(f.Undo1->toolTip(), QString("Add Shape Layer 1"));
+    QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 3);
+    QCOMPARE(f.ZuzirIzMView1->Model().SelectedImage(), 2);
+    // Undo goes back to one shape layer.
+    QTest::mouseClick(f.Undo1, Qt::LeftButton);
+    QCOMPARE(v.LayersCount(), 2);
+    QCOMPARE(f.Undo1->toolTip(), QString("Add Shape Layer 0"));
+    QVERIFY(f.Redo1->isEnabled());
+    QTest::mouseClick(f.Redo1, Qt::LeftButton);
+    QCOMPARE(v.LayersCount(), 3);
+  }
+
+  void addLineTextAndPolylineFollowTheirRules() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.AddLineLayer1, Qt::LeftButton);
+    TZuzirIzView& v = f.View();
+    QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Line Layer 2"));
+    QCOMPARE(v.CurrentLayer()->BorderWidth(), 5);
+    QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+    QCOMPARE(v.CurrentLayer()->PosX(), 10 + v.Layers(1)->Width() / 3 + 10);
+    QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Text Layer 2"));
+    f.PolyLineShape1->setCurrentIndex(36);  // the empty item: an explosion
+    QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
+    auto* p = static_cast<TIEPolylineLayer*>(v.CurrentLayer());
+    QVERIFY(p->PointCount() > 10);
+    QVERIFY(p->PolylineClosed());
+    QCOMPARE(QString::fromStdString(p->Name()), QString("Polyline Layer 4"));
+  }
+
+  void backgroundCannotBeRemoved() {
+    TForm1 f;
+    f.show();
+    QString* text = AcceptNextMessageBox();
+    QTest::mouseClick(f.RemoveLayer1, Qt::LeftButton);
+    QCOMPARE(*text, QString("The background layer can not be removed.  Only foreground layers can be removed."));
+    delete text;
+    QCOMPARE(f.View().LayersCount(), 1);
+  }
+
+  void removeAndRemoveAll() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    f.View().SetLayersCurrent(1);
+    QTest::mouseClick(f.RemoveLayer1, Qt::LeftButton);
+    QCOMPARE(f.View().LayersCount(), 2);
+    QCOMPARE(f.Undo1->toolTip(), QString("Remove Layer 2"));
+    QTest::mouseClick(f.RemoveAllLayers1, Qt::LeftButton);
+    QCOMPARE(f.View().LayersCount(), 1);
+    QVERIFY(!f.Undo1->isEnabled());
+    QVERIFY(!f.Redo1->isEnabled());
+  }
+
+  void propertyTabsFillAndApply() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    TIELayer* shape = f.View().CurrentLayer();
+    f.ShapeLayerFillColor1->SetSelected(clBlue);
+    QCOMPARE(shape->FillColor(), TColor(clBlue));
+    // The line tab does not act on a shape layer.
+    f.LineLayerFillColor1->SetSelected(clRed);
+    QCOMPARE(shape->FillColor(), TColor(clBlue));
+    f.ShapeBorderWidth->Edit()->setText("4");
+    QCOMPARE(shape->BorderWidth(), 4);
+    // With the background current the image tab gives it a border.
+    f.View().SetLayersCurrent(0);
+    f.ZuzirIzView1LayerNotify(0, ielSelected);
+    QCOMPARE(f.PageControl1->currentWidget(), f.ImageLayerProperties1);
+    f.ImageLayerBorderColorBox1->SetSelected(clBlack);
+    QCOMPARE(f.View().Layers(0)->BorderColor(), TColor(clBlack));
+  }
+
+  void simplifyNeedsEnoughPoints() {
+    TForm1 f;
+    f.show();
+    f.PolyLineShape1->setCurrentIndex(0);  // a rectangle: few points
+    QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
+    QString* text = AcceptNextMessageBox();
+    QTest::mouseClick(f.SimplifyPolygon1, Qt::LeftButton);
+    QCOMPARE(*text, QString("Polyline does not have enough points to simplify"));
+    delete text;
+  }
+
+  void saveAsDazAndOpenAgain() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("doc.daz");
+    {
+      TForm1 f;
+      f.show();
+      QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+      QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+      f.fSaveDialog = [&] { return name; };
+      QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
+      QVERIFY(f.windowTitle().endsWith("doc.daz"));
+    }
+    TForm1 g;
+    g.show();
+    g.fOpenDialog = [&] { return name; };
+    QTest::mouseClick(g.Open1, Qt::LeftButton);
+    QCOMPARE(g.View().LayersCount(), 3);
+    QCOMPARE(g.View().LayersCurrent(), 1);
+    QCOMPARE(g.ZuzirIzMView1->Model().ImageCount(), 3);
+    QCOMPARE(QString::fromStdString(g.View().Layers(2)->Name()), QString("Text Layer 2"));
+  }
+
+  void saveWithoutFileDoesNothing() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.Save1, Qt::LeftButton);
+    QVERIFY(f.View().IO().Params().FileName.empty());
+  }
+
+  void arrowKeysNudgeTheCurrentLayer() {
+    TForm1 f;
+    f.show();
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    TIELayer* l = f.View().CurrentLayer();
+    f.ZuzirIzView1->setFocus();
+    QTest::keyClick(f.ZuzirIzView1, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(l->PosX(), 21);
+    QTest::keyClick(f.ZuzirIzView1, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(l->PosX(), 22);
+    QCOMPARE(l->Width(), 110);
+  }
+
+  void thousandsAndKinds() {
+    QCOMPARE(ThousandsFormat(768), QString("768"));
+    QCOMPARE(ThousandsFormat(1000000).size(), 9);
+    QCOMPARE(PolyLineShapeOfItem(35), iesOctagon);
+    QCOMPARE(PolyLineShapeOfItem(36), iesExplosion);
+    QVERIFY(TForm1::IsDAZName("a.daz"));
+    QVERIFY(!TForm1::IsDAZName("a.DAZ"));
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

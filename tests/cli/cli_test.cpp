@@ -1,0 +1,234 @@
+// zuziriz-cli run as a program: commands, outputs and exit codes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "daz/stream.h"
+#include "imageio/io.h"
+#include "layers/shape_catalogue.h"
+
+namespace zz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program sits next to the tests: <build>/tests/zz_test_cli and
+// <build>/cli/zuziriz-cli.
+fs::path CliPath() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "zuziriz-cli";
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class Cli : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
+    char tmpl[] = "/tmp/zz_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const std::string& n) const { return (dir / n).string(); }
+
+  // Runs the program with Args (each quoted) and collects its output.
+  Result Run(const std::vector<std::string>& Args) const {
+    std::string cmd = "'" + CliPath().string() + "'";
+    for (const std::string& a : Args) cmd += " '" + a + "'";
+    const fs::path out = dir / ".out", err = dir / ".err";
+    cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    Result r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // A w x h picture with a red left half and a blue right half, as PNG.
+  std::string PutPicture(const std::string& name, int w, int h) {
+    TIEBitmap b(w, h, clBlue, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w / 2; ++x) b.SetPixelRGB(x, y, TRGB{0, 0, 255});
+    TZuzirIzIO io;
+    io.AttachedBitmap(&b);
+    EXPECT_TRUE(io.SaveToFile(Path(name), 0));
+    return Path(name);
+  }
+  static bool Read(const std::string& path, TIEBitmap& into, TIOFileType& type) {
+    TZuzirIzIO io;
+    io.AttachedBitmap(&into);
+    const bool ok = io.LoadFromFile(path, true);
+    type = io.Params().FileType;
+    return ok;
+  }
+  // A DAZ stream at version 13600 with records of the given kinds.
+  std::string PutDAZ(const std::string& name, const std::vector<int32_t>& kinds, size_t truncateTo = 0) {
+    TIEStream s;
+    s.WriteBytes("ZUZIRIZLAYERS", 13);
+    s.WriteInt32(13600);
+    s.WriteInt32(-1);
+    s.WriteInt32(static_cast<int32_t>(kinds.size()));
+    s.WriteInt32(640);
+    s.WriteInt32(480);
+    s.WriteWideString("Holiday");
+    s.WriteBool(true);
+    s.WriteBool(false);  // no thumbnail
+    for (int32_t k : kinds) {
+      const size_t start = s.Position();
+      s.WriteInt32(0);
+      s.WriteInt32(13600);
+      s.WriteInt32(k);
+      for (int i = 0; i < 16 + 12 * k; ++i) s.WriteByte(uint8_t(i));
+      s.PatchInt32(start, static_cast<int32_t>(s.Position() - start));
+    }
+    std::vector<uint8_t> bytes = s.Data();
+    if (truncateTo) bytes.resize(truncateTo);
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return Path(name);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Cli, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string inOut, inErr;
+  } cases[] = {
+      {{"--version"}, 0, "zuziriz-cli " ZZ_VERSION, ""},
+      {{"--help"}, 0, "render FILE OUT", ""},
+      {{}, 1, "", "Usage:"},
+      {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+      {{"info"}, 2, "", "usage: zuziriz-cli info FILE"},
+      {{"convert", "a.png"}, 2, "", "convert IN OUT"},
+      {{"shapes", "extra"}, 2, "", "usage"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.code, c.code) << what;
+    EXPECT_NE(r.out.find(c.inOut), std::string::npos) << what << ": " << r.out;
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+TEST_F(Cli, ShapesListsTheWholeCatalogue) {
+  const Result r = Run({"shapes"});
+  ASSERT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  std::string line;
+  int i = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(i, kShapeCount);
+    EXPECT_EQ(line, ShapeDisplayName(static_cast<TIEShape>(i))) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, 124);
+}
+
+TEST_F(Cli, InfoDescribesAPicture) {
+  const Result r = Run({"info", PutPicture("p.png", 20, 10)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* want : {"Type: 8 (Portable Network Graphics)", "Size: 20 x 10",
+                           "Pixel format: ie24RGB", "Images: 1", "Alpha channel: no"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+}
+
+TEST_F(Cli, InfoDescribesADAZDocument) {
+  const Result r = Run({"info", PutDAZ("doc.daz", {0, 1, 4})});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* want : {"Type: 26 (ZuzirIz Layers)", "Version: 13600", "Layers: 3",
+                           "Size: 640 x 480", "Description: Holiday", "Layer 0: Image",
+                           "Layer 1: Shape", "Layer 2: Text"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+}
+
+TEST_F(Cli, InfoRefusesDamagedOrUnknownInput) {
+  std::ofstream(Path("junk.bin")) << "nothing recognisable here";
+  struct Case {
+    std::string file, err;
+  } cases[] = {{Path("missing.png"), "cannot read"},
+               {Path("junk.bin"), "not a picture of a known type"},
+               {PutDAZ("cut.daz", {0, 1}, 30), "damaged DAZ header"}};
+  for (const Case& c : cases) {
+    const Result r = Run({"info", c.file});
+    EXPECT_EQ(r.code, 3) << c.file;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.file << ": " << r.err;
+  }
+}
+
+TEST_F(Cli, ConvertWritesTheTypeOfTheExtension) {
+  const std::string in = PutPicture("in.png", 8, 4);
+  for (const char* name : {"out.bmp", "out.tif", "out.pcx"}) {
+    const Result r = Run({"convert", in, Path(name)});
+    ASSERT_EQ(r.code, 0) << name << ": " << r.err;
+    TIEBitmap back;
+    TIOFileType type = 0;
+    ASSERT_TRUE(Read(Path(name), back, type)) << name;
+    EXPECT_EQ(type, IESaveExtToFileFormat(IEExtractExtension(name))) << name;
+    EXPECT_EQ(back.GetPixelRGB(0, 0), (TRGB{0, 0, 255})) << name;
+    EXPECT_EQ(back.GetPixelRGB(7, 3), (TRGB{255, 0, 0})) << name;
+  }
+}
+
+TEST_F(Cli, ConvertAndRenderReportBadInputAndOutput) {
+  const std::string in = PutPicture("in.png", 4, 4);
+  const std::string daz = PutDAZ("doc.daz", {0});
+  struct Case {
+    std::string cmd, in, out;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"convert", Path("missing.png"), Path("o.bmp"), 3, "cannot read"},
+      {"convert", daz, Path("o.bmp"), 3, "use 'render'"},
+      {"convert", in, Path("o.unknownext"), 4, "cannot write pictures of the type"},
+      {"convert", in, Path("o.cur"), 4, "cannot write pictures of the type"},
+      {"convert", in, Path("no/such/dir/o.bmp"), 4, "cannot write"},
+      {"render", Path("missing.png"), Path("o.png"), 3, "cannot read"},
+      {"render", in, Path("o.daz"), 4, "cannot write pictures of the type"},
+      {"render", in, Path("no/such/dir/o.png"), 4, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({c.cmd, c.in, c.out});
+    EXPECT_EQ(r.code, c.code) << c.cmd << " " << c.in << " " << c.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.out)) << c.out;
+  }
+}
+
+TEST_F(Cli, RenderFlattensAPicture) {
+  const std::string in = PutPicture("in.png", 6, 2);
+  const Result r = Run({"render", in, Path("flat.bmp")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  TIEBitmap back;
+  TIOFileType type = 0;
+  ASSERT_TRUE(Read(Path("flat.bmp"), back, type));
+  EXPECT_EQ(type, 5);
+  ASSERT_EQ(back.Width(), 6);
+  EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{0, 0, 255}));
+  EXPECT_EQ(back.GetPixelRGB(5, 0), (TRGB{255, 0, 0}));
+}
+
+}  // namespace
+}  // namespace zz

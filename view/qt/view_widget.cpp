@@ -1,0 +1,240 @@
+#include "view/qt/view_widget.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include "document/ie_exception.h"
+#include "imageio/file_types.h"
+
+namespace zz {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
+  TShiftState s = 0;
+  if (Mods & Qt::ShiftModifier) s |= ssShift;
+  if (Mods & Qt::AltModifier) s |= ssAlt;
+  if (Mods & Qt::ControlModifier) s |= ssCtrl;
+  if (Buttons & Qt::LeftButton) s |= ssLeft;
+  if (Buttons & Qt::RightButton) s |= ssRight;
+  if (Buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+Qt::CursorShape CursorShapeOf(int32_t c) {
+  switch (c) {
+    case crIEHandScroll: return Qt::OpenHandCursor;
+    case crIECross: return Qt::CrossCursor;
+    case crIESizeNWSE: return Qt::SizeFDiagCursor;
+    case crIESizeNS: return Qt::SizeVerCursor;
+    case crIESizeNESW: return Qt::SizeBDiagCursor;
+    case crIESizeWE: return Qt::SizeHorCursor;
+    case crIEMove: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
+
+TZuzirIzViewWidget::TZuzirIzViewWidget(QWidget* parent)
+    : QAbstractScrollArea(parent), fView(std::make_unique<TZuzirIzView>()) {
+  setFrameShape(QFrame::Box);
+  setLineWidth(1);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  fTimer.setSingleShot(false);
+  connect(&fTimer, &QTimer::timeout, this, [this] { Guard([&] { fView->TimerTick(); }); });
+  fView->SetHost(this);
+}
+
+TZuzirIzViewWidget::~TZuzirIzViewWidget() {
+  fTimer.stop();
+  fView->SetHost(nullptr);
+}
+
+template <class F>
+void TZuzirIzViewWidget::Guard(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    if (fOnError) fOnError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (fOnError) fOnError(QStringLiteral("Unexpected error"));
+  }
+}
+
+int32_t TZuzirIzViewWidget::HostClientWidth() const { return viewport()->width(); }
+int32_t TZuzirIzViewWidget::HostClientHeight() const { return viewport()->height(); }
+int32_t TZuzirIzViewWidget::HostControlWidth() const { return width(); }
+int32_t TZuzirIzViewWidget::HostControlHeight() const { return height(); }
+int32_t TZuzirIzViewWidget::HostBorderSize() const { return frameWidth(); }
+int32_t TZuzirIzViewWidget::HostVScrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
+int32_t TZuzirIzViewWidget::HostHScrollBarHeight() const { return horizontalScrollBar()->sizeHint().height(); }
+
+void TZuzirIzViewWidget::HostInvalidate(const TRect* Rect) {
+  if (Rect) viewport()->update(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()));
+  else viewport()->update();
+}
+
+void TZuzirIzViewWidget::HostSetScrollBar(TIEScrollBarKind Bar, const TIEScrollBarState& State) {
+  QScrollBar* sb = Bar == iesbHorizontal ? horizontalScrollBar() : verticalScrollBar();
+  fSyncingBars = true;
+  if (Bar == iesbHorizontal)
+    setHorizontalScrollBarPolicy(State.Visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  else
+    setVerticalScrollBarPolicy(State.Visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  sb->setEnabled(State.Enabled);
+  sb->setRange(State.Min, std::max(State.Min, State.Max - std::max(0, State.Page) + 1));
+  sb->setPageStep(std::max(1, State.Page));
+  sb->setValue(State.Position);
+  fSyncingBars = false;
+}
+
+void TZuzirIzViewWidget::HostStartTimer(int32_t IntervalMs) { fTimer.start(IntervalMs); }
+void TZuzirIzViewWidget::HostStopTimer() { fTimer.stop(); }
+void TZuzirIzViewWidget::HostSetCursor(int32_t Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
+
+void TZuzirIzViewWidget::HostSetMouseCapture(bool Capture) {
+  if (Capture) viewport()->grabMouse();
+  else viewport()->releaseMouse();
+}
+
+void TZuzirIzViewWidget::HostSetFocus() { setFocus(); }
+
+void TZuzirIzViewWidget::HostShowHint(const std::string& Text, int32_t X, int32_t Y) {
+  if (Text.empty()) QToolTip::hideText();
+  else QToolTip::showText(viewport()->mapToGlobal(QPoint(X + 16, Y + 16)), QString::fromStdString(Text), viewport());
+}
+
+void TZuzirIzViewWidget::HostShowTextEditor(const TRect& Box, const std::string& Text, const TIEFont& Font) {
+  if (!fEditor) {
+    fEditor = new QLineEdit(viewport());
+    fEditor->setObjectName("InPlaceTextEditor");
+    fEditor->setFrame(false);
+  }
+  QFont f(QString::fromStdString(Font.Name));
+  f.setPixelSize(std::max(1, static_cast<int>(Font.Height() * fView->Zoom() / 100.0)));
+  f.setBold(Font.Style & fsBold);
+  f.setItalic(Font.Style & fsItalic);
+  fEditor->setFont(f);
+  fEditor->setGeometry(Box.Left, Box.Top, std::max(20, Box.Width()), std::max(12, Box.Height()));
+  fEditor->setText(QString::fromStdString(Text));
+  fEditor->show();
+  fEditor->setFocus();
+  fEditor->selectAll();
+}
+
+std::string TZuzirIzViewWidget::HostTextEditorText() const {
+  return fEditor ? fEditor->text().toStdString() : std::string();
+}
+
+void TZuzirIzViewWidget::HostHideTextEditor() {
+  if (fEditor) fEditor->hide();
+  setFocus();
+}
+
+bool TZuzirIzViewWidget::HostOpenPictureDialog(std::string& FileName) {
+  const QString name = QFileDialog::getOpenFileName(
+      this, tr("Open"), QString(),
+      tr("Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp *.tga *.pcx *.ppm *.pgm *.pbm *.ico *.psd *.jp2);;All Files (*)"));
+  if (name.isEmpty()) return false;
+  FileName = name.toStdString();
+  return true;
+}
+
+void TZuzirIzViewWidget::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  try {
+    const QRect r = e->rect();
+    const TRect clip{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    fView->Paint(&clip);
+    const TIEBitmap& bb = fView->BackBuffer();
+    if (bb.IsEmpty()) {
+      p.fillRect(r, palette().window());
+      return;
+    }
+    if (fFrame.width() != bb.Width() || fFrame.height() != bb.Height())
+      fFrame = QImage(bb.Width(), bb.Height(), QImage::Format_RGB32);
+    bb.DrawToCanvas(fFrame.bits(), fFrame.bytesPerLine(), fFrame.width(), fFrame.height(), 0, 0);
+    p.drawImage(r.topLeft(), fFrame, r);
+  } catch (const std::exception& ex) {
+    p.fillRect(e->rect(), palette().window());
+    if (fOnError) fOnError(QString::fromUtf8(ex.what()));
+  } catch (...) {
+    p.fillRect(e->rect(), palette().window());
+  }
+}
+
+void TZuzirIzViewWidget::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  Guard([&] { fView->HostResized(); });
+}
+
+void TZuzirIzViewWidget::scrollContentsBy(int, int) {
+  if (fSyncingBars) return;
+  Guard([&] {
+    fView->HostScrolled(iesbHorizontal, horizontalScrollBar()->value());
+    fView->HostScrolled(iesbVertical, verticalScrollBar()->value());
+  });
+}
+
+void TZuzirIzViewWidget::mousePressEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  Guard([&] { fView->MouseDown(ButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+}
+
+void TZuzirIzViewWidget::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  Guard([&] { fView->MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+}
+
+void TZuzirIzViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  Guard([&] { fView->MouseUp(ButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+}
+
+void TZuzirIzViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  Guard([&] {
+    fView->MouseDown(ButtonOf(e->button()),
+                     static_cast<TShiftState>(ShiftStateOf(e->modifiers(), e->buttons()) | ssDouble), pt.x(), pt.y());
+  });
+}
+
+void TZuzirIzViewWidget::wheelEvent(QWheelEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  Guard([&] { fView->MouseWheel(delta, ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+  e->accept();
+}
+
+void TZuzirIzViewWidget::keyPressEvent(QKeyEvent* e) {
+  if (fOnKeyDown && fOnKeyDown(e->key(), e->modifiers())) {
+    e->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TZuzirIzViewWidget::keyReleaseEvent(QKeyEvent* e) { QAbstractScrollArea::keyReleaseEvent(e); }
+
+bool TZuzirIzViewWidget::viewportEvent(QEvent* e) { return QAbstractScrollArea::viewportEvent(e); }
+
+}  // namespace zz

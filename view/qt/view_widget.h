@@ -1,0 +1,80 @@
+// TZuzirIzViewWidget: hosts a TZuzirIzView in a Qt scroll area. It forwards
+// paint, size, mouse, wheel, key and timer events to the engine and copies the
+// engine's back buffer to the screen; the engine owns all view logic.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+#include <memory>
+
+#include "view/view.h"
+#include "view/view_host.h"
+
+namespace zz {
+
+class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
+  Q_OBJECT
+ public:
+  explicit TZuzirIzViewWidget(QWidget* parent = nullptr);
+  ~TZuzirIzViewWidget() override;
+
+  TZuzirIzView& View() { return *fView; }
+  const TZuzirIzView& View() const { return *fView; }
+
+  // --- TIEViewHost
+  int32_t HostClientWidth() const override;
+  int32_t HostClientHeight() const override;
+  int32_t HostControlWidth() const override;
+  int32_t HostControlHeight() const override;
+  int32_t HostBorderSize() const override;
+  int32_t HostVScrollBarWidth() const override;
+  int32_t HostHScrollBarHeight() const override;
+  void HostInvalidate(const TRect* Rect) override;
+  void HostSetScrollBar(TIEScrollBarKind Bar, const TIEScrollBarState& State) override;
+  void HostStartTimer(int32_t IntervalMs) override;
+  void HostStopTimer() override;
+  void HostSetCursor(int32_t Cursor) override;
+  void HostSetMouseCapture(bool Capture) override;
+  void HostSetFocus() override;
+  void HostShowHint(const std::string& Text, int32_t X, int32_t Y) override;
+  void HostShowTextEditor(const TRect& Box, const std::string& Text, const TIEFont& Font) override;
+  std::string HostTextEditorText() const override;
+  void HostHideTextEditor() override;
+  bool HostOpenPictureDialog(std::string& FileName) override;
+
+  // Key presses the window sees first (its OnKeyDown); return true to consume.
+  std::function<bool(int Key, Qt::KeyboardModifiers Mods)> fOnKeyDown;
+  // Error text of a failed paint or event (shown by the window).
+  std::function<void(const QString& Message)> fOnError;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  // Runs f; engine exceptions never escape a Qt event handler.
+  template <class F>
+  void Guard(F&& f);
+
+  std::unique_ptr<TZuzirIzView> fView;
+  QTimer fTimer;
+  QImage fFrame;
+  QLineEdit* fEditor = nullptr;
+  bool fSyncingBars = false;
+};
+
+// Qt modifiers and buttons in the engine's shift-state form.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
+
+}  // namespace zz
