@@ -47,7 +47,8 @@ TRect TIELayerStack::LayersRect() const {
 }
 
 void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
-                                  const std::function<void()>& DrawBackground) {
+                                  const std::function<void()>& DrawBackground,
+                                  const std::function<void(int32_t)>& AfterLayer) {
   bool first = true;
   const int32_t n = LayersCount();
   for (int32_t i = 0; i < n; ++i) {
@@ -68,6 +69,7 @@ void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, con
     if (first && DrawBackground) DrawBackground();
     first = false;
     l->PaintTo(Dst, ctx);
+    if (AfterLayer) AfterLayer(i);
     if (ctx.Mask) ++i;  // the mask shaped the layer below; it is not drawn itself
   }
   if (first && DrawBackground) DrawBackground();

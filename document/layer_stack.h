@@ -158,9 +158,12 @@ class TIELayerStack : public TIELayerOwner {
 
   // --- composition (document/layer_merge.cpp)
   // Paints every layer in index order onto Dst under Map. DrawBackground, when
-  // set, is called once before the first drawn layer.
+  // set, is called once before the first drawn layer (or at the end when no
+  // layer is drawn); AfterLayer, when set, right after each drawn layer, so
+  // the view can shade around or decorate that layer before the next one.
   void LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
-                     const std::function<void()>& DrawBackground = {});
+                     const std::function<void()>& DrawBackground = {},
+                     const std::function<void(int32_t LayerIndex)>& AfterLayer = {});
   // All layers at 100 % into Destination (ie24RGB); with AdjustBitmap it is
   // resized to the union of all layers first.
   void LayersDrawTo(TIEBitmap& Destination, bool AdjustBitmap);
