@@ -66,8 +66,7 @@ struct THostedView {
     view.IEBitmap()->Allocate(docW, docH, TColor(0xFFFFFF), 255);
     view.SetHost(&host);
   }
-  ~THostedView() { view.SetHost(nullptr); }
-  TTestHost host;
+  TTestHost host;  // outlives the view
   TZuzirIzView view{DefaultLayerFactory()};
 };
 
