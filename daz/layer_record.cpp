@@ -1,5 +1,6 @@
 #include "daz/layer_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,12 @@ TRect TIELayerRecord::ReadRect(TIEStream& s) {
   return r;
 }
 
+uint8_t TIELayerRecord::ReadShape(TIEStream& s) {
+  constexpr uint8_t kStoredShapeCount = 124;
+  const uint8_t v = s.ReadByte();
+  return v < kStoredShapeCount ? v : 0;
+}
+
 void TIELayerRecord::WriteFont(TIEStream& s, const TIEFont& f) {
   s.WriteWideString(f.Name);
   s.WriteByte(static_cast<uint8_t>(f.Charset));
@@ -59,8 +66,8 @@ void TIELayerRecord::ReadFont(TIEStream& s, TIEFont& f) {
   f.Name = s.ReadWideString();
   f.Charset = s.ReadByte();
   f.Color = static_cast<TColor>(s.ReadInt32());
-  const int32_t h = s.ReadInt32();
-  f.SetHeight(h < 0 ? -h : h);
+  const int64_t h = s.ReadInt32();
+  f.SetHeight(static_cast<int32_t>(h < 0 ? std::min<int64_t>(-h, INT32_MAX) : h));
   f.Style = s.ReadByte() & 0x0F;
 }
 

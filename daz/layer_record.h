@@ -39,11 +39,31 @@ class TIELayerRecord {
   static void WriteShadow(TIEStream& s, const TIEVSoftShadow& sh);
   static void ReadShadow(TIEStream& s, TIEVSoftShadow& sh, int32_t V);
   static void WriteRect(TIEStream& s, const TRect& r);
+  // A TIEShape byte; values beyond the catalogue read as the first shape.
+  static uint8_t ReadShape(TIEStream& s);
   static TRect ReadRect(TIEStream& s);
 
-  // Raises the layer's updating flag for a read (no notifications).
-  static void SetUpdating(TIELayer& l, bool v) { l.fUpdating = v; }
-  static void InvalidateAfterRead(TIELayer& l) { l.InvalidateCache(); }
+  // Raises the layer's updating flag for a read (no notifications) and lowers
+  // it again however the read ends.
+  class TUpdatingScope {
+   public:
+    explicit TUpdatingScope(TIELayer& l) : fLayer(&l) { l.fUpdating = true; }
+    ~TUpdatingScope() { Release(); }
+    TUpdatingScope(const TUpdatingScope&) = delete;
+    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
+    void Release() {
+      if (fLayer) fLayer->fUpdating = false;
+      fLayer = nullptr;
+    }
+
+   private:
+    TIELayer* fLayer;
+  };
+
+  // The legacy record of containers older than 6400 (every record an image
+  // layer; L is the container's version). Pixels go into Picture.
+  static void ReadLegacy(TIEStream& s, TIELayer& layer, TIEBitmap& Picture, int32_t L,
+                         int32_t Compression);
 };
 
 }  // namespace zz

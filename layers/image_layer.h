@@ -8,6 +8,18 @@
 
 namespace zz {
 
+enum TIEMagnifyStyle : uint8_t { iemRectangle, iemEllipse };
+enum TIEMagnifySource : uint8_t { iemBackgroundLayer, iemCanvas };
+
+// Magnifier settings of an image layer.
+struct TIELayerMagnification {
+  bool Enabled = false;
+  double Rate = 2.0;
+  TIEMagnifyStyle Style = iemRectangle;
+  TIEMagnifySource Source = iemCanvas;
+  friend bool operator==(const TIELayerMagnification&, const TIELayerMagnification&) = default;
+};
+
 class TIEImageLayer : public TIELayer {
  public:
   // Owns Bitmap; a null Bitmap gets an empty 1 x 1 picture.
@@ -30,6 +42,15 @@ class TIEImageLayer : public TIELayer {
 
   TResampleFilter ResampleFilter() const { return fResampleFilter; }
   void SetResampleFilter(TResampleFilter f) { fResampleFilter = f; LayerChanged(true, true); }
+  bool UseResampleFilter() const { return fUseResampleFilter; }
+  void SetUseResampleFilter(bool v) { fUseResampleFilter = v; LayerChanged(true, true); }
+  const TIELayerMagnification& Magnify() const { return fMagnify; }
+  void SetMagnify(const TIELayerMagnification& m) { fMagnify = m; LayerChanged(true, true); }
+
+  // Stored form (daz/image_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
 
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
                      bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
@@ -50,6 +71,8 @@ class TIEImageLayer : public TIELayer {
  private:
   std::unique_ptr<TIEBitmap> fBitmap;
   TResampleFilter fResampleFilter = rfFastLinear;
+  bool fUseResampleFilter = false;
+  TIELayerMagnification fMagnify;
 };
 
 }  // namespace zz

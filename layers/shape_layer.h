@@ -14,6 +14,13 @@ class TIEShapeLayer : public TIELayer {
   void SetShape(uint8_t v) { fShape = v; LayerChanged(true, true); }
   int32_t ShapeModifier() const { return fShapeModifier; }
   void SetShapeModifier(int32_t v) { fShapeModifier = v; LayerChanged(true, true); }
+  int32_t AutoCurving() const { return fAutoCurving; }
+  void SetAutoCurving(int32_t v) { fAutoCurving = v; LayerChanged(true, true); }
+
+  // Stored form (daz/shape_record.cpp).
+  void SaveToStream(TIEStream& Stream, bool MetaOnly, int32_t CompressionFormat,
+                    int32_t DAZVersion) override;
+  void LoadFromStream(TIEStream& Stream) override;
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
@@ -26,6 +33,7 @@ class TIEShapeLayer : public TIELayer {
  private:
   uint8_t fShape = 0;  // a TIEShape value
   int32_t fShapeModifier = 0;
+  int32_t fAutoCurving = 0;
 };
 
 }  // namespace zz

@@ -1,0 +1,58 @@
+// The angle layer's record: kept from files, written back unchanged.
+#include <cmath>
+
+#include "daz/layer_record.h"
+#include "document/ie_exception.h"
+#include "document/ie_math.h"
+#include "layers/angle_layer.h"
+
+namespace zz {
+
+void TIEAngleLayer::SaveToStream(TIEStream& s, bool /*MetaOnly*/, int32_t /*CompressionFormat*/,
+                                 int32_t /*DAZVersion*/) {
+  const size_t start = TIELayerRecord::BeginWrite(s, *this);
+  TIELayerRecord::WriteFont(s, *fFont);
+  s.WriteWideString(fLabelText);
+  s.WriteInt32(fLabelDecimalPlaces);
+  s.WriteByte(fAngleMode);
+  for (const TDPoint& p : fAnglePoints) {
+    s.WriteInt32(IERound(p.X));
+    s.WriteInt32(IERound(p.Y));
+  }
+  s.WriteDouble(fRealPosX);
+  s.WriteDouble(fRealPosY);
+  s.WriteDouble(fRealWidth);
+  s.WriteDouble(fRealHeight);
+  s.WriteDouble(fWasRotate);
+  TIELayerRecord::WriteRect(s, fOffset);
+  s.WriteDouble(fSweepAngle);
+  TIELayerRecord::FinishWrite(s, start);
+}
+
+void TIEAngleLayer::LoadFromStream(TIEStream& s) {
+  TIELayerRecord::TUpdatingScope updating(*this);
+  size_t start = 0;
+  const int32_t V = TIELayerRecord::ReadCommon(s, *this, start);
+  if (V < 8005) throw EIEException("Unexpected version");
+  TIELayerRecord::ReadFont(s, *fFont);
+  fLabelText = s.ReadWideString();
+  fLabelDecimalPlaces = s.ReadInt32();
+  fAngleMode = s.ReadByte();
+  for (TDPoint& p : fAnglePoints) {
+    p.X = s.ReadInt32();
+    p.Y = s.ReadInt32();
+  }
+  fRealPosX = s.ReadDouble();
+  fRealPosY = s.ReadDouble();
+  fRealWidth = s.ReadDouble();
+  fRealHeight = s.ReadDouble();
+  fWasRotate = s.ReadDouble();
+  fOffset = TIELayerRecord::ReadRect(s);
+  fSweepAngle = V >= 10210 ? s.ReadDouble() : -999;
+  fGeometryPending = true;
+  fLineLengths = {0, 0};
+  updating.Release();
+  InvalidateCache();
+}
+
+}  // namespace zz

@@ -1,0 +1,31 @@
+// Choices the image-layer record makes about pixels, shared with the
+// container that sets them up.
+#pragma once
+
+#include <cstdint>
+
+#include "document/raster_image.h"
+
+namespace zz {
+
+// The stored format for a requested CompressionFormat: 1 (TIFF) and 10001
+// become -1; 9998 and above choose by content (JPEG when the picture has no
+// alpha channel or an entirely opaque one, else CompressionFormat - 10000).
+int32_t DAZStoredFormat(int32_t CompressionFormat, const TIEBitmap& Bitmap);
+
+// The JPEG quality of image layers stored as JPEG; the container replaces it
+// for the duration of a save with the document's own quality.
+int32_t DAZLayerJPEGQuality();
+
+class TIEDAZJPEGQualityScope {
+ public:
+  explicit TIEDAZJPEGQualityScope(int32_t Quality);
+  ~TIEDAZJPEGQualityScope();
+  TIEDAZJPEGQualityScope(const TIEDAZJPEGQualityScope&) = delete;
+  TIEDAZJPEGQualityScope& operator=(const TIEDAZJPEGQualityScope&) = delete;
+
+ private:
+  int32_t fOld;
+};
+
+}  // namespace zz
