@@ -943,3 +943,39 @@ TEST(InteractionClipboard, DamagedLayerDataIsRefusedAndChangesNothing) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+// Render caches never change the picture, still or while a layer is dragged.
+TEST(InteractionCaches, PicturesAreTheSameWithAndWithoutCaches) {
+  auto render = [](int32_t caching, bool dragging) {
+    TEditor e(402, 302);
+    e.view.SetLayersCaching(caching);
+    e.view.SetBackgroundStyle(iebsChessboard);
+    auto pic = std::make_unique<TIEBitmap>(120, 80, TColor(0x3070A0), 255);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) pic->SetAlpha(x, y, static_cast<uint8_t>(2 * x + y));
+    const int32_t i = e.view.LayersInsertEx(1, ielkImage, 30, 40, 0, 0, std::move(pic), false,
+                                            false, false, true);
+    e.view.Layers(i)->SetRotate(25);
+    e.AddShape(200, 150, 100, 100)->SetFillColor2(0x00FF00);
+    e.view.SetZoom(37);
+    TIEBitmap out(e.view.ClientWidth(), e.view.ClientHeight(), TColor(0), 255);
+    e.view.PaintToEx(out, nullptr, true, true);  // caches filled
+    if (dragging) {
+      const int32_t x = e.view.XBmp2Scr(250.0), y = e.view.YBmp2Scr(200.0);
+      e.Press(x, y);
+      e.Move(x + 20, y + 10);
+    }
+    e.view.PaintToEx(out, nullptr, true, true);
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < out.Height(); ++y)
+      bytes.insert(bytes.end(), out.GetScanline(y), out.GetScanline(y) + 3 * out.Width());
+    return bytes;
+  };
+  for (bool dragging : {false, true}) EXPECT_EQ(render(0, dragging), render(-1, dragging)) << dragging;
+}
+
+}  // namespace
+}  // namespace zz
