@@ -4,6 +4,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/unit1.h"
+#include "view/layer_keys.h"
 #include "layers/image_layer.h"
 #include "layers/polyline_layer.h"
 #include "layers/shape_layer.h"
@@ -151,16 +152,16 @@ void TForm1::RemoveLayer1Click() {
   StatusRefresh();
 }
 
-bool TForm1::ZuzirIzView1KeyDown(int Key) {
-  if (Key != Qt::Key_Delete) return false;
+void TForm1::ZuzirIzView1KeyDown(int32_t& Key) {
+  if (Key != VK_DELETE) return;
   if (View().LayersCurrent() == 0) {
     QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
-    return true;
+  } else {
+    TBusyCursor busy;
+    RemoveCurrentLayer();
+    StatusRefresh();
   }
-  TBusyCursor busy;
-  RemoveCurrentLayer();
-  StatusRefresh();
-  return true;  // the view's own Delete shortcut must not act on this press
+  Key = 0;  // the view's own Delete shortcut must not act on this press
 }
 
 void TForm1::RemoveAllLayers1Click() {

@@ -6,6 +6,7 @@
 
 #include "app/unit1.h"
 #include "document/ie_math.h"
+#include "view/layer_keys.h"
 
 namespace zz {
 
@@ -89,22 +90,22 @@ void TForm1::Fit1Click() {
   else View().SetZoom(TrackBarZoom1->value());
 }
 
-bool TForm1::ZuzirIzView1SpecialKey(int Key, Qt::KeyboardModifiers Mods) {
+bool TForm1::ZuzirIzView1SpecialKey(int32_t Key, TShiftState Shift) {
   TZuzirIzView& v = View();
   if (v.LayersCurrent() == 0) return false;
-  if (Key != Qt::Key_Left && Key != Qt::Key_Up && Key != Qt::Key_Right && Key != Qt::Key_Down) return false;
+  if (Key != VK_LEFT && Key != VK_UP && Key != VK_RIGHT && Key != VK_DOWN) return false;
   TIELayer* l = v.CurrentLayer();
-  const int dx = Key == Qt::Key_Left ? -1 : Key == Qt::Key_Right ? 1 : 0;
-  const int dy = Key == Qt::Key_Up ? -1 : Key == Qt::Key_Down ? 1 : 0;
+  const int dx = Key == VK_LEFT ? -1 : Key == VK_RIGHT ? 1 : 0;
+  const int dy = Key == VK_UP ? -1 : Key == VK_DOWN ? 1 : 0;
   l->SetPosX(l->PosX() + dx);
   l->SetPosY(l->PosY() + dy);
   v.Update();
-  if (Mods & Qt::ShiftModifier) {
+  if (Shift & ssShift) {
     l->SetPosX(l->PosX() + 10 * dx);
     l->SetPosY(l->PosY() + 10 * dy);
     v.Update();
   }
-  if (Mods & Qt::ControlModifier) {
+  if (Shift & ssCtrl) {
     if (dx) l->SetWidth(l->Width() + 10 * dx);
     if (dy) l->SetHeight(l->Height() + 10 * dy);
     v.Update();

@@ -61,6 +61,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   f.setPixelSize(11);
   setFont(f);
   resize(1356, 557);
+  fShowError = [this](const QString& m) { QMessageBox::critical(this, windowTitle(), m); };
   BuildLayout();
   ConnectHandlers();
   FormCreate();
@@ -375,8 +376,9 @@ void TForm1::Run(const std::function<void()>& Handler) {
   try {
     Handler();
   } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+    fShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    fShowError(QStringLiteral("Unexpected error"));
   }
 }
 
@@ -448,12 +450,11 @@ void TForm1::ConnectHandlers() {
     c.Brush().Clear = true;
     c.Rectangle(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
   };
-  ZuzirIzView1->fOnKeyDown = [this](int key, Qt::KeyboardModifiers mods) {
-    bool handled = false;
-    Run([&] { handled = ZuzirIzView1KeyDown(key) || ZuzirIzView1SpecialKey(key, mods); });
-    return handled;
+  v.fOnKeyDown = [this](TZuzirIzView*, int32_t& Key, TShiftState) { Run([&] { ZuzirIzView1KeyDown(Key); }); };
+  v.fOnSpecialKey = [this](TZuzirIzView*, int32_t CharCode, TShiftState Shift, bool& Handled) {
+    Run([&] { Handled = ZuzirIzView1SpecialKey(CharCode, Shift); });
   };
-  ZuzirIzView1->fOnError = [this](const QString& m) { QMessageBox::critical(this, windowTitle(), m); };
+  ZuzirIzView1->fOnError = [this](const QString& m) { fShowError(m); };
   ZuzirIzMView1->fOnImageSelect = [this](int idx) { Run([this, idx] { ZuzirIzMView1ImageSelect(idx); }); };
   ZuzirIzMView1->SetPreviewColor([this] { return ShapePreviewColor(); });
 }
@@ -474,6 +475,7 @@ void TForm1::FormCreate() {
   v.IO().Params().FileType = 3;
   v.SetLayersGripStyle(clBlack, 0x00FF00, bsSolid, 5, iesEllipse, iesEllipse);
   v.SetLayersDrawBox(true);
+  v.SetSelectionOptions(v.SelectionOptions() | SO(iesoSelectTranspLayers));
   v.CurrentLayer()->SetSelectable(false);
   v.CurrentLayer()->SetName("Background");
   IEGlobalSettings().DefaultLayerText = "Double-click to edit text";

@@ -78,13 +78,16 @@ class TForm1 : public QMainWindow {
   void ApplyPolyLineTab();
   void ApplyLineTab();
   // View and list events.
-  bool ZuzirIzView1KeyDown(int Key);
-  bool ZuzirIzView1SpecialKey(int Key, Qt::KeyboardModifiers Mods);
+  // Key is a virtual key code; a handled Delete clears it.
+  void ZuzirIzView1KeyDown(int32_t& Key);
+  bool ZuzirIzView1SpecialKey(int32_t CharCode, TShiftState Shift);
   void ZuzirIzView1ViewChange();
   void ZuzirIzView1LayerNotify(int Layer, TIELayerEvent Event);
   void ZuzirIzView1LayerSelectionChange();
   void ZuzirIzMView1ImageSelect(int Idx);
 
+  // Shows a command's error; tests replace it (the default is a message box).
+  std::function<void(const QString& Message)> fShowError;
   // Tests replace the file dialogs (return an empty name to cancel).
   std::function<QString()> fOpenDialog;
   std::function<QString()> fSaveDialog;

@@ -284,7 +284,10 @@ void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
     cw = std::max(1, IERound(Width() * ctx.Map.ZoomX / 100.0));
     ch = std::max(1, IERound(Height() * ctx.Map.ZoomY / 100.0));
   }
-  if (ctx.UseCaches && fKind != ielkText) {
+  // Drawn at the box size whether or not caches are in use, so a cached
+  // picture is never different from a fresh one (text keeps the zoomed size
+  // its font scaling is based on).
+  if (fKind != ielkText) {
     cw = std::max(1, box.Width());
     ch = std::max(1, box.Height());
   }

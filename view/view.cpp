@@ -300,13 +300,14 @@ void TZuzirIzView::FillPaintContext(TIEPaintContext& ctx, int32_t LayerIndex) co
 
 // ---------------------------------------------------------------- mouse
 
-void TZuzirIzView::MouseDown(TMouseButton Button, TShiftState /*Shift*/, int32_t X, int32_t Y) {
+void TZuzirIzView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (fHost) fHost->HostSetFocus();
   fMouseDown = true;
   fMouseDownX = X;
   fMouseDownY = Y;
   fMouseDownViewX = fViewX;
   fMouseDownViewY = fViewY;
+  if (LayersMouseDown(Button, Shift, X, Y)) return;
   if (Button == mbLeft && (fMouseInteractGeneral & MI(miScroll))) {
     fDragScrolling = true;
     if (fHost) {
@@ -317,6 +318,7 @@ void TZuzirIzView::MouseDown(TMouseButton Button, TShiftState /*Shift*/, int32_t
 }
 
 void TZuzirIzView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  LayersMouseMove(Shift, X, Y);
   if (!fDragScrolling || !(Shift & ssLeft)) return;
   SetViewXY(fMouseDownViewX - Trunc((X - fMouseDownX) * fMouseScrollRate),
             fMouseDownViewY - Trunc((Y - fMouseDownY) * fMouseScrollRate));
@@ -325,6 +327,7 @@ void TZuzirIzView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TZuzirIzView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   const bool wasDown = fMouseDown;
   fMouseDown = false;
+  LayersMouseUp(Button, Shift, X, Y);
   if (fDragScrolling) {
     fDragScrolling = false;
     if (fHost) {

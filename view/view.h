@@ -20,6 +20,8 @@
 
 #include "document/layer_stack.h"
 #include "document/raster_image.h"
+#include "view/interaction_types.h"
+#include "view/layer_clipboard.h"
 #include "view/view_host.h"
 #include "view/view_types.h"
 
@@ -32,6 +34,7 @@ class TIEDAZLayersHandler;
 class TIEOpenRasterHandler;
 
 class TIECanvas;
+class TZuzirIzProc;
 
 class TZuzirIzView : public TIELayerStack {
  public:
@@ -43,9 +46,8 @@ class TZuzirIzView : public TIELayerStack {
   // The input/output object: flat pictures into the current image, DAZ and
   // OpenRaster documents into the whole stack.
   TZuzirIzIO& IO();
-  // The processing object holding the undo and redo history (created on use).
+  // The processing object holding the undo and redo history.
   TZuzirIzProc& Proc();
-  bool HasProc() const { return fProc != nullptr; }
 
   // --- host
   void SetHost(TIEViewHost* Host);
@@ -239,9 +241,10 @@ class TZuzirIzView : public TIELayerStack {
 
   // --- mouse behaviour (general zoom/scroll; layer editing builds on these)
   TIEMouseInteract MouseInteractGeneral() const { return fMouseInteractGeneral; }
-  void SetMouseInteractGeneral(TIEMouseInteract v) { fMouseInteractGeneral = v; }
+  // Both setters apply the exclusion rules (view/layer_interaction.cpp).
+  void SetMouseInteractGeneral(TIEMouseInteract v);
   TIEMouseInteractLayers MouseInteractLayers() const { return fMouseInteractLayers; }
-  void SetMouseInteractLayers(TIEMouseInteractLayers v) { fMouseInteractLayers = v; }
+  void SetMouseInteractLayers(TIEMouseInteractLayers v);
   bool LayersEditingMode() const { return fMouseInteractLayers != 0; }
   double MouseScrollRate() const { return fMouseScrollRate; }
   void SetMouseScrollRate(double v) { fMouseScrollRate = v; }
@@ -394,10 +397,139 @@ class TZuzirIzView : public TIELayerStack {
   void InitDocumentServices();
 
   mutable TLayout fLayout;
-  // Declared last so they go first: they refer to the stack above.
+  // The document's services; the destructor releases them before the layers.
   std::unique_ptr<TStackIOHost> fIOHost;
   std::unique_ptr<TIEDAZLayersHandler> fDAZHandler;
   std::unique_ptr<TIEOpenRasterHandler> fORAHandler;
+
+  // ======================================================================
+  // Layer interaction: mouse editing of layers, keys, in-place text editing,
+  // notifications, clipboard (view/layer_interaction.cpp, view/layer_keys.cpp,
+  // view/layer_clipboard.cpp).
+  // ======================================================================
+ public:
+  // The topmost layer under a control point, or -1. SelectTransparent counts
+  // transparent pixels of a layer as part of it.
+  int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTransparent = false,
+                      bool SelectablesOnly = true) const;
+  // The layer's own point test at a control point.
+  bool LayerIsAt(int32_t LayerIndex, int32_t ScrX, int32_t ScrY, bool SelectTransparent) const;
+  // The grip of the current layer under a control point (ieNone when it is
+  // locked or no counted grip is there).
+  TIEGrip GetGripAt(int32_t x, int32_t y) const;
+  TIEGrip FindGripOfAnySelLayer(int32_t x, int32_t y, bool InclPointLayers, int32_t& LayerIndex) const;
+
+  TIESelectionOptions SelectionOptions() const { return fSelectionOptions; }
+  void SetSelectionOptions(TIESelectionOptions v) { fSelectionOptions = v; }
+  TIELayersResizeAspectRatio LayersResizeAspectRatio() const { return fLayersResizeAspectRatio; }
+  void SetLayersResizeAspectRatio(TIELayersResizeAspectRatio v) { fLayersResizeAspectRatio = v; }
+  // Bits: 0 arrows scroll, 1 arrows move a pixel selection, 3 layer keys, 5 zoom keys.
+  int32_t KeyInteract() const { return fKeyInteract; }
+  void SetKeyInteract(int32_t v) { fKeyInteract = v; }
+  // Snapping of moved layers to the background's and other layers' edges
+  // (with loSnapToPos; distances below 6 document pixels switch it off).
+  int32_t LayersSnapDistance() const { return fLayersSnapDistance; }
+  void SetLayersSnapDistance(int32_t v) { fLayersSnapDistance = v; }
+  // Layer currently being moved (-1), grip being dragged (ieNone).
+  int32_t MovingLayer() const { return fMovingLayer; }
+  TIEGrip LayerResizing() const { return fLayerResizing; }
+
+  // A double click of the left button at control (X, Y).
+  void MouseDblClick(TShiftState Shift, int32_t X, int32_t Y);
+
+  // A key press (virtual key codes of view/layer_keys.h). Fires OnKeyDown,
+  // runs the layer keys and the arrow keys; true when the view used the key.
+  // While a text layer is edited only Enter (apply; Ctrl+Enter when returns
+  // are allowed in plain text) and Escape (cancel) reach the view.
+  bool KeyDown(int32_t Key, TShiftState Shift);
+  // The view wants the arrow keys for itself (hosts must not move focus).
+  static bool WantsKey(int32_t Key) { return Key >= 37 && Key <= 40; }
+  // The layer shortcuts; a handled key is cleared to 0.
+  void LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges,
+                            bool AllowArrange, bool AllowDelete);
+  // The arrow keys: OnSpecialKey, then layer nudging or scrolling.
+  bool ProcessSpecialKey(int32_t Key, TShiftState Shift);
+
+  // In-place text editing through the host's editor; false when the layer
+  // cannot be edited or there is no host.
+  bool LayersActivateTextEditor(int32_t LayerIndex);
+  void LayersCancelEditor(bool SaveChanges);
+  void OwnerActivateTextEditor(TIELayer* layer) override;
+
+  // The document's history (owned by the view).
+  // The clipboard; the view's own in-memory one until a host sets its own
+  // (nullptr returns to the in-memory one).
+  void SetClipboard(TIEClipboard* Clipboard) { fClipboard = Clipboard; }
+  TIEClipboard& Clipboard() { return fClipboard ? *fClipboard : fOwnClipboard; }
+  // Copies the selected layers (the current one without multi-selection) in
+  // both clipboard forms. Throws when a layer kind has no stored form.
+  bool LayersCopyToClipboard();
+  bool LayersCutToClipboard();
+  // Pastes layers (or a picture as a new image layer) at the top; false when
+  // the clipboard holds nothing usable.
+  bool LayersPasteFromClipboard();
+  // Removes the current layer as the Delete key does; false when refused.
+  bool LayersRemoveCurrentByUser();
+
+  // Raises a layer notification with its routing (OnLayerNotify only for a
+  // valid index and not for the begin/remove events, OnLayerNotifyEx always)
+  // and marks the layer list changed after content changes.
+  void LayerNotify(int32_t Layer, TIELayerEvent Event);
+  // Set by notifications that changed layer content; the window clears it.
+  bool LayerListChanged() const { return fLayerListChanged; }
+  void SetLayerListChanged(bool v) { fLayerListChanged = v; }
+  // The hint text last shown next to the pointer (empty when hidden).
+  const std::string& InteractionHint() const { return fInteractionHint; }
+
+  void CancelInteractions() override;
+
+  // May correct a new position or size before it is applied.
+  std::function<void(TZuzirIzView*, int32_t Layer, TIELayerEvent Event, double& PosX,
+                     double& PosY, double& Width, double& Height)> fOnLayerMoveSize;
+  std::function<void(TZuzirIzView*, int32_t& Key, TShiftState Shift)> fOnKeyDown;
+  std::function<void(TZuzirIzView*, int32_t CharCode, TShiftState Shift, bool& Handled)> fOnSpecialKey;
+  // Dialogs the keys open; unset means the item does nothing.
+  std::function<bool(TZuzirIzView*, TIEFont& Font)> fOnSelectFont;
+  std::function<bool(TZuzirIzView*, TColor& Color)> fOnSelectColor;
+  std::function<void(TZuzirIzView*, int32_t Layer)> fOnLayerProperties;
+
+ protected:
+  bool LayersMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  void LayersMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  // A copy of layer idx inserted above it at +10, +10; returns its index.
+  int32_t DuplicateLayerForDrag(int32_t idx);
+  void MoveStep(TShiftState Shift, int32_t X, int32_t Y);
+  void ResizeStep(TShiftState Shift, int32_t X, int32_t Y);
+  void LayerSnapPos(int32_t Layer, double& x, double& y) const;
+  bool KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TShiftState Shift) const;
+  int32_t SizingCursorOf(TIEGrip g, const TIELayer& l) const;
+  void ShowInteractionHint(const std::string& Text, int32_t X, int32_t Y);
+  void SelectByClick(int32_t idx);
+  // Angle of the frame a layer is resized in (only image layers turn their box).
+  static double LayerFrameAngle(const TIELayer& l);
+  bool StepCurrentLayer(bool Backwards);
+  bool ArrangeCurrent(bool Forward, bool ToEnd);
+  bool TextShortcut(int Item);
+
+  TIESelectionOptions fSelectionOptions = kDefaultSelectionOptions;
+  TIELayersResizeAspectRatio fLayersResizeAspectRatio = iearALTKey;
+  int32_t fKeyInteract = 63;
+  int32_t fLayersSnapDistance = 0;
+  int32_t fPredLX = 0, fPredLY = 0;
+  bool fLayerMoved = false;
+  bool fMovResRotLayerStarted = false;
+  TRect fLyrResizingClientAreaBox{};
+  double fLayersResizingAR = 1;
+  // The layer's box when the drag began and the press point in document pixels.
+  double fDragStartX = 0, fDragStartY = 0, fDragStartW = 0, fDragStartH = 0;
+  double fDragDownBX = 0, fDragDownBY = 0;
+  int32_t fRotatingLayer = -1;
+  int32_t fMovingRotationCenter = -1;
+  bool fLayerListChanged = false;
+  std::string fInteractionHint;
+  TIEMemoryClipboard fOwnClipboard;
+  TIEClipboard* fClipboard = nullptr;
   std::unique_ptr<TZuzirIzProc> fProc;
 };
 

@@ -16,13 +16,11 @@ void TZuzirIzView::InitDocumentServices() {
   fORAHandler = std::make_unique<TIEOpenRasterHandler>(*this);
   fIOHost->IO().SetLayeredHandler(fORAHandler.get());
   fOpenPictureDialog = [this](std::string& FileName) { return AskPictureFileName(FileName); };
+  fProc = std::make_unique<TZuzirIzProc>(*this);
 }
 
 TZuzirIzIO& TZuzirIzView::IO() { return fIOHost->IO(); }
 
-TZuzirIzProc& TZuzirIzView::Proc() {
-  if (!fProc) fProc = std::make_unique<TZuzirIzProc>(*this);
-  return *fProc;
-}
+TZuzirIzProc& TZuzirIzView::Proc() { return *fProc; }
 
 }  // namespace zz

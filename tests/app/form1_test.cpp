@@ -30,12 +30,20 @@ QString* AcceptNextMessageBox() {
 
 }  // namespace
 
+// A window whose command errors are collected instead of shown.
+struct TestForm : TForm1 {
+  QStringList errors;
+  TestForm() {
+    fShowError = [this](const QString& m) { errors << m; };
+    show();
+  }
+};
+
 class Form1Test : public QObject {
   Q_OBJECT
  private slots:
   void startsWithAWhiteBackground() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     TZuzirIzView& v = f.View();
     QCOMPARE(v.LayersCount(), 1);
     QCOMPARE(v.IEBitmap()->Width(), 1024);
@@ -56,8 +64,7 @@ class Form1Test : public QObject {
   }
 
   void addShapeLayersPlacesNamesAndRecordsUndo() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     TZuzirIzView& v = f.View();
     QCOMPARE(v.LayersCount(), 2);
@@ -89,14 +96,17 @@ class Form1Test : public QObject {
   }
 
   void addLineTextAndPolylineFollowTheirRules() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.AddLineLayer1, Qt::LeftButton);
     TZuzirIzView& v = f.View();
     QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Line Layer 2"));
     QCOMPARE(v.CurrentLayer()->BorderWidth(), 5);
+    // The next layer goes a third of the line's width right and below it.
+    const TIELayer* line = v.Layers(1);
+    const int expectX = line->Width() / 3 + line->PosX() + 10, expectY = line->PosY() + line->Height() + 10;
     QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
-    QCOMPARE(v.CurrentLayer()->PosX(), 10 + v.Layers(1)->Width() / 3 + 10);
+    QCOMPARE(v.CurrentLayer()->PosX(), expectX);
+    QCOMPARE(v.CurrentLayer()->PosY(), expectY);
     QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Text Layer 2"));
     f.PolyLineShape1->setCurrentIndex(36);  // the empty item: an explosion
     QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
@@ -107,8 +117,7 @@ class Form1Test : public QObject {
   }
 
   void backgroundCannotBeRemoved() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QString* text = AcceptNextMessageBox();
     QTest::mouseClick(f.RemoveLayer1, Qt::LeftButton);
     QCOMPARE(*text, QString("The background layer can not be removed.  Only foreground layers can be removed."));
@@ -117,8 +126,7 @@ class Form1Test : public QObject {
   }
 
   void removeAndRemoveAll() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     f.View().SetLayersCurrent(1);
@@ -132,8 +140,7 @@ class Form1Test : public QObject {
   }
 
   void propertyTabsFillAndApply() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     TIELayer* shape = f.View().CurrentLayer();
     f.ShapeLayerFillColor1->SetSelected(clBlue);
@@ -152,30 +159,25 @@ class Form1Test : public QObject {
   }
 
   void simplifyNeedsEnoughPoints() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     f.PolyLineShape1->setCurrentIndex(0);  // a rectangle: few points
     QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
-    QString* text = AcceptNextMessageBox();
     QTest::mouseClick(f.SimplifyPolygon1, Qt::LeftButton);
-    QCOMPARE(*text, QString("Polyline does not have enough points to simplify"));
-    delete text;
+    QCOMPARE(f.errors, QStringList{"Polyline does not have enough points to simplify"});
   }
 
   void saveAsDazAndOpenAgain() {
     QTemporaryDir dir;
     const QString name = dir.filePath("doc.daz");
     {
-      TForm1 f;
-      f.show();
+      TestForm f;
       QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
       QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
       f.fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
       QVERIFY(f.windowTitle().endsWith("doc.daz"));
     }
-    TForm1 g;
-    g.show();
+    TestForm g;
     g.fOpenDialog = [&] { return name; };
     QTest::mouseClick(g.Open1, Qt::LeftButton);
     QCOMPARE(g.View().LayersCount(), 3);
@@ -185,15 +187,13 @@ class Form1Test : public QObject {
   }
 
   void saveWithoutFileDoesNothing() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.Save1, Qt::LeftButton);
     QVERIFY(f.View().IO().Params().FileName.empty());
   }
 
   void arrowKeysNudgeTheCurrentLayer() {
-    TForm1 f;
-    f.show();
+    TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     TIELayer* l = f.View().CurrentLayer();
     f.ZuzirIzView1->setFocus();

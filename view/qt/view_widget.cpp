@@ -10,6 +10,7 @@
 
 #include "document/ie_exception.h"
 #include "imageio/file_types.h"
+#include "view/layer_keys.h"
 
 namespace zz {
 
@@ -22,6 +23,34 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   if (Buttons & Qt::RightButton) s |= ssRight;
   if (Buttons & Qt::MiddleButton) s |= ssMiddle;
   return s;
+}
+
+int32_t VirtualKeyOf(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return VkLetter(static_cast<char>('A' + (k - Qt::Key_A)));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 0x70 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
+    case Qt::Key_BracketLeft: return VK_OEM_4;
+    case Qt::Key_BracketRight: return VK_OEM_6;
+    default: return 0;
+  }
 }
 
 namespace {
@@ -226,11 +255,11 @@ void TZuzirIzViewWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void TZuzirIzViewWidget::keyPressEvent(QKeyEvent* e) {
-  if (fOnKeyDown && fOnKeyDown(e->key(), e->modifiers())) {
-    e->accept();
-    return;
-  }
-  QAbstractScrollArea::keyPressEvent(e);
+  const int32_t vk = VirtualKeyOf(e->key());
+  bool handled = false;
+  if (vk != 0) Guard([&] { handled = fView->KeyDown(vk, ShiftStateOf(e->modifiers(), Qt::NoButton)); });
+  if (handled) e->accept();
+  else QAbstractScrollArea::keyPressEvent(e);
 }
 
 void TZuzirIzViewWidget::keyReleaseEvent(QKeyEvent* e) { QAbstractScrollArea::keyReleaseEvent(e); }

@@ -44,8 +44,6 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   void HostHideTextEditor() override;
   bool HostOpenPictureDialog(std::string& FileName) override;
 
-  // Key presses the window sees first (its OnKeyDown); return true to consume.
-  std::function<bool(int Key, Qt::KeyboardModifiers Mods)> fOnKeyDown;
   // Error text of a failed paint or event (shown by the window).
   std::function<void(const QString& Message)> fOnError;
 
@@ -76,5 +74,7 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
 
 // Qt modifiers and buttons in the engine's shift-state form.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
+// A Qt key as the engine's virtual key code (view/layer_keys.h), 0 if none.
+int32_t VirtualKeyOf(int QtKey);
 
 }  // namespace zz
