@@ -484,6 +484,9 @@ void TForm1::FormCreate() {
   v.IO().Params().FileType = 3;
   v.SetLayersGripStyle(clBlack, 0x00FF00, bsSolid, 5, iesEllipse, iesEllipse);
   v.SetLayersDrawBox(true);
+  // Per-layer caches keep repaints at display speed with many layers; the
+  // pictures are the same as rendering every layer afresh (tested).
+  v.SetLayersCaching(-1);
   v.SetSelectionOptions(v.SelectionOptions() | SO(iesoSelectTranspLayers));
   v.CurrentLayer()->SetSelectable(false);
   v.CurrentLayer()->SetName("Background");
