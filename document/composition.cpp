@@ -29,6 +29,17 @@ TRect LayerScreenBox(const TIELayer& layer, const TIEViewMapping& map) {
   return r;
 }
 
+void CapPaintSize(int32_t& W, int32_t& H) {
+  W = std::max(1, W);
+  H = std::max(1, H);
+  double k = std::min({1.0, double(kMaxPaintSide) / W, double(kMaxPaintSide) / H,
+                       std::sqrt(double(kMaxPaintPixels) / (double(W) * H))});
+  if (k < 1.0) {
+    W = std::max(1, static_cast<int32_t>(W * k));
+    H = std::max(1, static_cast<int32_t>(H * k));
+  }
+}
+
 // ---------------------------------------------------------------- blur
 
 namespace {
@@ -291,6 +302,7 @@ void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
     cw = std::max(1, box.Width());
     ch = std::max(1, box.Height());
   }
+  CapPaintSize(cw, ch);
   std::unique_ptr<TIEBitmap>& target = ctx.UseCaches ? fCachedLayerBitmap : fScratch;
   // A picture drawn the fast way is not reused for a full-quality repaint, nor
   // the other way round.

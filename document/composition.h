@@ -42,6 +42,14 @@ struct TIEPaintContext {
   bool UseCaches = false;
 };
 
+// Largest picture a layer is rendered into while painting; beyond it (very
+// high zoom) the content is rendered smaller and scaled into its box, so
+// memory stays bounded and the canvas never refuses the surface.
+inline constexpr int32_t kMaxPaintSide = 8192;
+inline constexpr int64_t kMaxPaintPixels = int64_t(32) << 20;
+// Shrinks W x H proportionally to fit those limits (each at least 1).
+void CapPaintSize(int32_t& W, int32_t& H);
+
 // A layer's box in destination pixels under a mapping, never losing a
 // document pixel through rounding.
 TRect LayerScreenBox(const TIELayer& layer, const TIEViewMapping& map);

@@ -389,14 +389,18 @@ void TIEImageLayer::PaintPicture(const TIEBitmap& Pic, TIEBitmap& Dst, const TIE
     return;
   }
   const int32_t dw = std::max(1, box.Width()), dh = std::max(1, box.Height());
+  // The working copy stays bounded at very high zoom; placement scales it.
+  int32_t ww = dw, wh = dh;
+  CapPaintSize(ww, wh);
   TResampleFilter filter = ctx.Filter;
   if (ctx.FastDrawingActive && (ctx.Effects & ieleNoImageFilters)) filter = rfNone;
   auto sized = [&](TIEBitmap& out) {
     out.Assign(Pic);
     if (!ctx.EnableAlpha) out.RemoveAlphaChannel();
     if (out.PixelFormat() != ie24RGB) out.SetPixelFormat(ie24RGB);
-    if (out.Width() != dw || out.Height() != dh) out.Resample(dw, dh, filter == rfNone ? rfNearest : filter);
-    if (bw >= 1) DrawImageBorder(out, 0, 0, dw, dh, bw, fBorderColor);
+    if (out.Width() != ww || out.Height() != wh) out.Resample(ww, wh, filter == rfNone ? rfNearest : filter);
+    const int32_t wbw = ww == dw ? bw : std::max(bw > 0 ? 1 : 0, IERound(bw * double(ww) / dw));
+    if (wbw >= 1) DrawImageBorder(out, 0, 0, ww, wh, wbw, fBorderColor);
   };
   if (rot == 0) {
     const bool direct = Pic.Width() == dw && Pic.Height() == dh && bw < 1 &&
@@ -454,7 +458,10 @@ void TIEImageLayer::PaintPicture(const TIEBitmap& Pic, TIEBitmap& Dst, const TIE
     fRotatedCorners[static_cast<size_t>(i)] = TPoint{box.Left + IERound(c[i].X), box.Top + IERound(c[i].Y)};
   fHasRotatedCorners = true;
   RotatedClientAreaPts = fRotatedCorners;
-  PlaceLayerContent(*this, copy, TRect{left, top, left + copy.Width(), top + copy.Height()}, Dst, ctx);
+  // A capped working copy covers the same rotated box at full size.
+  const int32_t outW = ww == dw ? copy.Width() : IERound(copy.Width() * double(dw) / ww);
+  const int32_t outH = wh == dh ? copy.Height() : IERound(copy.Height() * double(dh) / wh);
+  PlaceLayerContent(*this, copy, TRect{left, top, left + outW, top + outH}, Dst, ctx);
 }
 
 void TIEImageLayer::ApplyRotationToPixels(TIEAntialiasMode Filter) {

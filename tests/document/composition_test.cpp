@@ -524,3 +524,30 @@ TEST(MergeKernels, OpaqueKernelMatchesTheFormulaAtEveryWidth) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+// At very high zoom the layers still paint, within bounded memory.
+TEST(CompositionHighZoom, HugeZoomPaintsTheVisiblePart) {
+  TIELayerStack stack(DefaultLayerFactory());
+  stack.IEBitmap()->Allocate(1024, 768, TColor(0xFFFFFF), 255);
+  const int img = stack.LayersAdd(ielkImage, 100, 100, 600, 400);
+  stack.Layers(img)->GetBitmap()->Fill(clRed);
+  stack.Layers(img)->SetRotate(30);
+  const int shp = stack.LayersAdd(ielkShape, 300, 300, 400, 300);
+  stack.Layers(shp)->SetFillColor(clBlue);
+  stack.Layers(shp)->SetBorderColor(clNone);
+  TIEBitmap dst;
+  dst.Allocate(200, 200, TColor(0xFFFFFF), 255);
+  TIEViewMapping map;
+  map.ZoomX = map.ZoomY = 5000;
+  // The centre of the shape (500, 450) at the centre of the buffer.
+  map.OffsetX = 100 - 500 * 50.0;
+  map.OffsetY = 100 - 450 * 50.0;
+  EXPECT_NO_THROW(stack.LayersPaintTo(dst, map, nullptr));
+  EXPECT_EQ(dst.GetPixelRGB(100, 100), (TRGB{255, 0, 0}));
+}
+
+}  // namespace
+}  // namespace zz
