@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EIEException&) {
     return 0;
   }
+  // Layers that were read must copy again: an error here escapes and is reported.
   std::vector<const TIELayer*> view;
   for (const auto& l : layers) view.push_back(l.get());
   EncodeLayers(view);

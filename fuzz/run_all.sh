@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs every fuzz target for a while on its corpus (seeds first, see
 # make_seeds.sh) and prints one summary line per target. Findings are left as
 # crash-*/leak-*/timeout-*/oom-* files in <build>/findings/<target>/.
