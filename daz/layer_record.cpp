@@ -30,6 +30,12 @@ int32_t TruncatedField(double v) {
   return Trunc(v);
 }
 
+// Layer rectangles are added and subtracted in int32 (position + size, right
+// - left), so a record's positions and sizes stay within +-2^30.
+constexpr int64_t kMaxRecordCoordinate = int64_t(1) << 30;
+
+bool InCoordinateRange(int64_t v) { return v >= -kMaxRecordCoordinate && v <= kMaxRecordCoordinate; }
+
 }  // namespace
 
 void TIELayerRecord::WriteRect(TIEStream& s, const TRect& r) {
@@ -197,6 +203,10 @@ int32_t TIELayerRecord::ReadCommon(TIEStream& s, TIELayer& l, size_t& start) {
   l.fPosX = s.ReadInt32();
   l.fPosY = s.ReadInt32();
   l.fClientAreaBox = ReadRect(s);
+  for (int64_t v : {int64_t(l.fResizedWidth), int64_t(l.fResizedHeight), int64_t(l.fPosX),
+                    int64_t(l.fPosY), int64_t(l.fClientAreaBox.Left), int64_t(l.fClientAreaBox.Top),
+                    int64_t(l.fClientAreaBox.Right), int64_t(l.fClientAreaBox.Bottom)})
+    if (!InCoordinateRange(v)) throw EIEException(kCorruptStream);
   l.fCropped = s.ReadBool();
   l.fLocked = s.ReadBool();
   const uint8_t op = s.ReadByte();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "daz/layer_record.h"
+#include "document/ie_exception.h"
 #include "document/ie_math.h"
 #include "layers/line_layer.h"
 
@@ -91,11 +92,18 @@ void TIELineLayer::LoadFromStream(TIEStream& s) {
     fTextOverflow = EnumByte(s, ieoHide + 1, ieoTruncate);
   }
   if (V >= 9000) {
+    // The line's box is its points' rectangle widened by the offset, in int32:
+    // both stay within +-2^30 like the common fields.
+    constexpr double kMax = double(int64_t(1) << 30);
+    const auto inRange = [&](double v) { return std::isfinite(v) && std::fabs(v) <= kMax; };
     for (TDPoint& p : fPoints) {
       p.X = s.ReadDouble();
       p.Y = s.ReadDouble();
+      if (!inRange(p.X) || !inRange(p.Y)) throw EIEException(kCorruptStream);
     }
     fOffset = TIELayerRecord::ReadRect(s);
+    for (int32_t v : {fOffset.Left, fOffset.Top, fOffset.Right, fOffset.Bottom})
+      if (!inRange(v)) throw EIEException(kCorruptStream);
   } else {
     fPoints = PointsFromBox(fPosX, fPosY, fResizedWidth, fResizedHeight, fRotate);
     fRotate = 0;  // the turn is in the points now

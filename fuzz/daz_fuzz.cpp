@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIEStream s(std::vector<uint8_t>(data, data + size));
   try {
     TIOParams params;
-    if (LayersLoadFromStream(stack, s, false, {}, &params)) {
-      // What was read must write back.
-      TIEStream out;
-      LayersSaveToStream(stack, out, -2, false, false, false, false, {}, 13600);
-    }
+    if (!LayersLoadFromStream(stack, s, false, {}, &params)) return 0;
   } catch (const EIEException&) {
+    return 0;
   }
+  // What was read must write back: an error here escapes and is reported.
+  TIEStream out;
+  LayersSaveToStream(stack, out, -2, false, false, false, false, {}, 13600);
   return 0;
 }

@@ -67,8 +67,10 @@ bool ReadDirectory(const uint8_t* data, size_t size, int wantType, std::vector<T
     if (e.Height < 0) e.Height = -e.Height;
     entries.push_back(e);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-    if (a.Width * a.Height != b.Width * b.Height) return a.Width * a.Height > b.Width * b.Height;
+  // Header sizes reach 2^32 each, so their product is only ordered, in double.
+  const auto area = [](const TEntry& e) { return double(e.Width) * double(e.Height); };
+  std::stable_sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+    if (area(a) != area(b)) return area(a) > area(b);
     return a.Bits > b.Bits;
   });
   return !entries.empty();

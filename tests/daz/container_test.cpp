@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "layers/image_layer.h"
 #include "layers/layer_factory.h"
 #include "layers/shape_layer.h"
+#include "view/layer_clipboard.h"
 
 namespace zz {
 namespace {
@@ -402,6 +405,77 @@ TEST(Container, LayerCountBeyondTheDataIsCorrupt) {
     EXPECT_THROW(LayersLoadFromStream(other, s, false, {}), EIEException);
     EXPECT_EQ(other.LayersCount(), 1);
   }
+}
+
+// ------------------------------------------------------------ inputs found by fuzzing
+
+// Layer geometry is added and subtracted in int32, so records whose positions,
+// sizes or line points lie beyond +-2^30 are refused rather than overflowing.
+// Minimised from a fuzz run: the clipboard form of one image layer whose
+// resized width is INT32_MIN.
+const std::vector<uint8_t> kMinimumWidthLayers = {
+    0x5A, 0x5A, 0x4C, 0x41, 0x59, 0x45, 0x52, 0x53, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+    0x1D, 0x00, 0x00, 0x00, 0x58, 0x1B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3F, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+void PatchInt32(std::vector<uint8_t>& d, size_t at, int32_t v) {
+  std::memcpy(d.data() + at, &v, 4);
+}
+
+void PatchDouble(std::vector<uint8_t>& d, size_t at, double v) {
+  std::memcpy(d.data() + at, &v, 8);
+}
+
+TEST(ContainerFuzzFindings, OutOfRangeGeometryIsRefused) {
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  const int32_t line = doc.LayersAdd(ielkLine, 4, 4, 20, 10);
+  // The clipboard form: 16 header bytes, then the record; its resized width
+  // sits 28 bytes in, its position 59 bytes in.
+  std::vector<uint8_t> farShape = EncodeLayers({doc.Layers(1)});
+  PatchInt32(farShape, 16 + 59, 811597825);
+  PatchInt32(farShape, 16 + 28, 1459290112);  // together past INT32_MAX
+  // A line record ends with its last point's y and its offset rectangle.
+  std::vector<uint8_t> farLine = EncodeLayers({doc.Layers(line)});
+  PatchDouble(farLine, farLine.size() - 16 - 8, -3e9);
+  struct Case { const char* name; std::vector<uint8_t> data; } cases[] = {
+      {"width INT32_MIN", kMinimumWidthLayers}, {"shape past INT32_MAX", farShape}, {"line point", farLine}};
+  for (const Case& c : cases) EXPECT_THROW(DecodeLayers(c.data, DefaultLayerFactory()), EIEException) << c.name;
+
+  // The same layers untouched read, and the limits themselves still do.
+  std::vector<uint8_t> edge = EncodeLayers({doc.Layers(1)});
+  PatchInt32(edge, 16 + 59, -(1 << 30));
+  PatchInt32(edge, 16 + 28, 1 << 30);
+  const auto layers = DecodeLayers(edge, DefaultLayerFactory());
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0]->PosXD(), -(1 << 30));
+  EXPECT_EQ(layers[0]->WidthD(), 1 << 30);
+  EXPECT_EQ(DecodeLayers(EncodeLayers({doc.Layers(line)}), DefaultLayerFactory()).size(), 1u);
+
+  // And in a DAZ stream.
+  TIEStream s = Save(doc);
+  std::vector<uint8_t>& d = s.Data();
+  const std::vector<uint8_t> good = EncodeLayers({doc.Layers(1)});
+  const auto at = std::search(d.begin(), d.end(), good.begin() + 16 + 28, good.begin() + 16 + 40);
+  ASSERT_NE(at, d.end());
+  PatchInt32(d, size_t(at - d.begin()), 1459290112);
+  PatchInt32(d, size_t(at - d.begin()) + 59 - 28, 811597825);
+  s.Seek(0);
+  TIELayerStack other(DefaultLayerFactory());
+  EXPECT_THROW(LayersLoadFromStream(other, s, false, {}), EIEException);
+  EXPECT_EQ(other.LayersCount(), 1);
 }
 
 // ------------------------------------------------------------ files and TZuzirIzIO

@@ -1,0 +1,142 @@
+// Writes starting corpora for the fuzz targets with this program's own
+// writers: small pictures in every pixel format a writer takes, a little
+// document for the layered forms. Usage: make_seeds <dir>; each target gets
+// <dir>/<target>/.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "daz/container.h"
+#include "daz/stream.h"
+#include "document/layer_stack.h"
+#include "imageio/codecs/codecs.h"
+#include "imageio/openraster.h"
+#include "layers/layer_factory.h"
+#include "layers/text_layer.h"
+#include "view/layer_clipboard.h"
+
+namespace fs = std::filesystem;
+using namespace zz;
+
+namespace {
+
+fs::path gRoot;
+
+void Put(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  const fs::path dir = gRoot / target;
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A w x h picture in pf with a varied pattern, and alpha when asked.
+void Picture(TIEBitmap& b, int w, int h, TIEPixelFormat pf, bool alpha) {
+  b.Allocate(w, h, pf);
+  const size_t row = static_cast<size_t>((int64_t(w) * BitCountOf(pf) + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* r = b.GetScanline(y);
+    for (size_t i = 0; i < row; ++i) r[i] = static_cast<uint8_t>(i * 37 + y * 91 + (i % 3) * 5);
+  }
+  if (pf == ie8p)
+    for (int i = 0; i < 256; ++i) b.Palette()[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  if (alpha) {
+    TIEBitmap* a = b.AlphaChannel();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) a->GetScanline(y)[x] = static_cast<uint8_t>((x + y) % 3 ? 255 : 0);
+  }
+}
+
+struct TWriter {
+  const char* target;
+  TCodecWrite write;
+};
+
+const TWriter kWriters[] = {
+    {"bmp", WriteBMP},   {"pcx", WritePCX},      {"dcx", WriteDCX},   {"tga", WriteTGA},
+    {"pnm", WritePNM},   {"wbmp", WriteWBMP},    {"ico", WriteICO},   {"cur", WriteICO},
+    {"psd", WritePSD},   {"dicom", WriteDICOM},  {"png", WritePNG},   {"jpeg", WriteJPEG},
+    {"tiff", WriteTIFF}, {"camera_raw", WriteTIFF}, {"gif", WriteGIF}, {"webp", WriteWebP},
+    {"jpeg2000", WriteJP2}, {"jpeg2000", WriteJ2K},
+};
+
+const TIEPixelFormat kFormats[] = {ie1g, ie8p, ie8g, ie16g, ie24RGB, ie32f, ieCMYK, ie48RGB, ieCIELab};
+
+void PictureSeeds() {
+  int n = 0;
+  for (const TWriter& w : kWriters)
+    for (TIEPixelFormat pf : kFormats)
+      for (bool alpha : {false, true}) {
+        if (alpha && pf != ie24RGB && pf != ie8g) continue;
+        TIEBitmap b;
+        Picture(b, 7, 5, pf, alpha);
+        TIOParams p;
+        p.JPEG_Quality = 50;
+        std::vector<uint8_t> out;
+        if (!w.write(b, p, out)) continue;
+        Put(w.target, std::to_string(n++), out);
+        // Every seed also feeds the detector.
+        Put("file_type", std::to_string(n++), out);
+      }
+}
+
+// Raw bitmap seeds carry the layout in front, as raw_bitmap_fuzz reads it.
+void RawSeeds() {
+  int n = 0;
+  for (TIEPixelFormat pf : kFormats)
+    for (int align : {1, 4}) {
+      TIEBitmap b;
+      Picture(b, 6, 4, pf, false);
+      TIOParams p;
+      p.RAW_PixelFormat = pf;
+      p.RAW_RowAlign = align * 8;
+      p.RAW_BottomUp = align == 4;
+      std::vector<uint8_t> out = {6, 0, 4, 0, uint8_t(pf), uint8_t(align | (align == 4 ? 0x80 : 0))};
+      if (WriteRawBitmap(b, p, out)) Put("raw_bitmap", std::to_string(n++), out);
+    }
+}
+
+void DocumentSeeds() {
+  TIELayerStack s(DefaultLayerFactory());
+  Picture(*s.IEBitmap(), 12, 9, ie24RGB, false);
+  s.LayersAdd(ielkShape, 1, 2, 6, 5);
+  const int32_t img = s.LayersAdd(ielkImage, 3, 1, 5, 4);
+  Picture(*s.Layers(img)->GetBitmap(), 5, 4, ie24RGB, true);
+  const int32_t txt = s.LayersAdd(ielkText, 0, 0, 10, 6);
+  static_cast<TIETextLayer*>(s.Layers(txt))->SetText("Ab");
+  s.LayersAdd(ielkLine, 0, 0, 8, 8);
+  s.LayersAdd(ielkPolyline, 0, 0, 8, 8);
+  s.LayersAdd(ielkAngle, 0, 0, 8, 8);
+
+  int n = 0;
+  for (int32_t compression : {-2, -1, int32_t(ioPNG)}) {
+    TIEStream out;
+    LayersSaveToStream(s, out, compression, false, false, false, compression == -1, {}, 13600);
+    Put("daz", std::to_string(n++), out.Data());
+  }
+  std::vector<uint8_t> ora;
+  if (SaveOpenRaster(s, ora)) {
+    Put("openraster", "doc", ora);
+    Put("file_type", "ora", ora);
+  }
+  std::vector<const TIELayer*> layers;
+  for (int32_t i = 0; i < s.LayersCount(); ++i) layers.push_back(s.Layers(i));
+  Put("layer_clipboard", "all", EncodeLayers(layers));
+  Put("layer_clipboard", "one", EncodeLayers({s.Layers(1)}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <dir>\n", argv[0]);
+    return 2;
+  }
+  gRoot = argv[1];
+  PictureSeeds();
+  RawSeeds();
+  DocumentSeeds();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// libFuzzer target of the OpenRaster readers: the layered load into a small
+// document (written back when it succeeds) and the merged-picture form.
+#include <cstdlib>
+#include <vector>
+
+#include "document/ie_exception.h"
+#include "imageio/openraster.h"
+#include "layers/layer_factory.h"
+#include "document/layer_stack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zz;
+  // Tighter caps than a desktop's keep each run inside the fuzzer's memory limit.
+  TIEOpenRasterLimits limits;
+  limits.MaxEntrySize = uint64_t(64) << 20;
+  limits.MaxTotalSize = uint64_t(256) << 20;
+  limits.MaxTotalPixels = uint64_t(16) << 20;
+  limits.MaxLayers = 256;
+  try {
+    TIELayerStack stack(DefaultLayerFactory());
+    stack.IEBitmap()->Allocate(4, 4, TColor(0xFFFFFF), 255);
+    if (LoadOpenRaster(data, size, stack, limits)) {
+      if (stack.LayersCount() < 1) std::abort();
+      std::vector<uint8_t> again;
+      SaveOpenRaster(stack, again);
+    }
+  } catch (const EIEException&) {
+  }
+  try {
+    TIEBitmap merged;
+    TIOParams p;
+    if (ReadOpenRasterMerged(data, size, merged, p) && merged.IsEmpty()) std::abort();
+  } catch (const EIEException&) {
+  }
+  return 0;
+}

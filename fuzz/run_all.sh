@@ -1,0 +1,31 @@
+#!/bin/bash
+# Runs every fuzz target for a while on its corpus (seeds first, see
+# make_seeds.sh) and prints one summary line per target. Findings are left as
+# crash-*/leak-*/timeout-*/oom-* files in <build>/findings/<target>/.
+#   fuzz/run_all.sh [seconds] [build-dir] [parallel]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+secs=${1:-45}
+build=${2:-$root/build-fuzz}
+jobs=${3:-8}
+mkdir -p "$build/corpus" "$build/findings" "$build/logs"
+run() {
+  t=$1
+  mkdir -p "$build/corpus/$t" "$build/findings/$t"
+  seeds="$build/seeds/$t"
+  [ -d "$seeds" ] || seeds=
+  "$build/fuzz/${t}_fuzz" "$build/corpus/$t" $seeds -max_total_time="$secs" -rss_limit_mb=2048 \
+    -timeout=10 -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
+    >"$build/logs/$t.log" 2>&1 || true
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]*' "$build/logs/$t.log" | tail -1 | grep -o '[0-9]*' || true)
+  found=$(ls "$build/findings/$t" | wc -l)
+  echo "$t execs=${execs:-?} cov=${cov:-?} findings=$found"
+}
+targets=$(ls "$build/fuzz" | sed -n 's/_fuzz$//p')
+export build secs
+for t in $targets; do
+  run "$t" &
+  while [ "$(jobs -r | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done
+wait
