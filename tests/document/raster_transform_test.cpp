@@ -5,7 +5,7 @@
 namespace zz {
 namespace {
 
-constexpr TRGB kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+constexpr TRGB kRed{0, 0, 255}, kBlue{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
 // 3 x 2 picture with a distinct colour per pixel (values 10 * (y * 3 + x) + 5).
 void Numbered(TIEBitmap& b, TIEPixelFormat pf) {
