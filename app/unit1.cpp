@@ -396,6 +396,8 @@ void TForm1::Run(const std::function<void()>& Handler) {
 void TForm1::InstallShortcuts() {
   auto add = [this](QKeySequence::StandardKey Key, void (TForm1::*h)()) {
     auto* s = new QShortcut(Key, this, nullptr, nullptr, Qt::WindowShortcut);
+    // Some desktops bind no Save As key; Ctrl+Shift+S is the common one.
+    if (s->keys().isEmpty() && Key == QKeySequence::SaveAs) s->setKey(QKeySequence("Ctrl+Shift+S"));
     connect(s, &QShortcut::activated, this, [this, h] { Run([this, h] { (this->*h)(); }); });
   };
   add(QKeySequence::Open, &TForm1::Open1Click);
