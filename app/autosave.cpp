@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +105,13 @@ void TAutosave::Tick() {
 
 void TAutosave::Write() {
   if (EnsureDir().isEmpty()) throw EIEException("The recovery folder cannot be used: " + RecoveryDir().toStdString());
-  LayersSaveToFile(fStack, QFile::encodeName(FileName()).toStdString(), kRawPixels);
+  const QByteArray name = QFile::encodeName(FileName());
+  // The atomic replacement keeps the mode of the file it replaces, so the
+  // first write starts from an owner-only empty file.
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  LayersSaveToFile(fStack, name.toStdString(), kRawPixels);
+  ::chmod(name.constData(), 0600);
   // This run's file now holds the work that the recovered file held.
   for (const QString& f : fAdopted) QFile::remove(f);
   fAdopted.clear();
