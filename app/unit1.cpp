@@ -1,5 +1,8 @@
 #include "app/unit1.h"
 
+#include "app/autosave.h"
+#include "app/document_state.h"
+#include "app/progress.h"
 #include "document/global_settings.h"
 #include "layers/canvas.h"
 
@@ -7,6 +10,8 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -65,9 +70,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildLayout();
   ConnectHandlers();
   FormCreate();
+  InstallDocumentServices();
+  InstallShortcuts();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The end of the window is a normal end: no work is left to recover.
+  if (fAutosave) fAutosave->Remove();
+}
 
 void TForm1::BuildLayout() {
   auto* central = new QWidget(this);
@@ -389,6 +399,55 @@ void TForm1::Run(const std::function<void()>& Handler) {
   } catch (...) {
     fShowError(QStringLiteral("Unexpected error"));
   }
+  if (fDocument) fDocument->Refresh();
+}
+
+void TForm1::InstallShortcuts() {
+  auto add = [this](QKeySequence::StandardKey Key, void (TForm1::*h)()) {
+    auto* s = new QShortcut(Key, this, nullptr, nullptr, Qt::WindowShortcut);
+    // Some desktops bind no Save As key; Ctrl+Shift+S is the common one.
+    if (s->keys().isEmpty() && Key == QKeySequence::SaveAs) s->setKey(QKeySequence("Ctrl+Shift+S"));
+    connect(s, &QShortcut::activated, this, [this, h] { Run([this, h] { (this->*h)(); }); });
+  };
+  add(QKeySequence::Open, &TForm1::Open1Click);
+  add(QKeySequence::Save, &TForm1::Save1Click);
+  add(QKeySequence::SaveAs, &TForm1::SaveAs1Click);
+  add(QKeySequence::Undo, &TForm1::Undo1Click);
+  add(QKeySequence::Redo, &TForm1::Redo1Click);
+  // The view's own undo and redo keys reach the view (see eventFilter).
+  ZuzirIzView1->installEventFilter(this);
+}
+
+namespace {
+
+// The view's own undo and redo keys (view/layer_keys.cpp).
+bool IsViewUndoKey(const QKeyEvent& k) {
+  const QKeyCombination c = k.keyCombination();
+  return c == QKeyCombination(Qt::ControlModifier, Qt::Key_Z) || c == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* e) {
+  // With the view focused, Ctrl+Z and Ctrl+Y go to the view instead of the
+  // window's shortcuts, so one press never undoes twice.
+  if (Watched == ZuzirIzView1 && e->type() == QEvent::ShortcutOverride &&
+      IsViewUndoKey(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QMainWindow::eventFilter(Watched, e);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e) {
+  // A view undo key the view left unhandled (layer keys off) arrives here.
+  if (IsViewUndoKey(*e)) {
+    const bool undo = e->key() == Qt::Key_Z;
+    Run([this, undo] { undo ? Undo1Click() : Redo1Click(); });
+    e->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(e);
 }
 
 void TForm1::ConnectHandlers() {

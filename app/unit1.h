@@ -18,6 +18,7 @@
 #include <array>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/color_box.h"
@@ -32,14 +33,32 @@
 
 namespace zz {
 
+class TAutosave;
+class TDocumentState;
+class TProgress;
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // Opens FILE as the Open command does (used for "zuziriz FILE").
+  // Opens FILE as the Open command does (used for "zuziriz FILE"). A layered
+  // document (".daz", ".ora") replaces the whole document and asks to save
+  // unsaved changes first.
   void OpenFile(const QString& FileName);
+  // Opens the first of Files; the others are reported as not opened.
+  void OpenFiles(const QStringList& Files);
+  // Files dropped on the window open as Open does; pictures dropped on the
+  // view of a document with more than one layer become new image layers.
+  void DropFiles(const QStringList& Files, bool OnView);
+  // Offers the recovery files of runs that ended without closing (start-up).
+  void OfferRecovery();
+
+  // Unsaved-changes tracking, autosave and the status-bar progress.
+  TDocumentState& Document() { return *fDocument; }
+  TAutosave& Autosave() { return *fAutosave; }
+  TProgress& Progress() { return *fProgress; }
 
   TZuzirIzView& View() { return ZuzirIzView1->View(); }
   const TZuzirIzView& View() const { return ZuzirIzView1->View(); }
@@ -152,6 +171,13 @@ class TForm1 : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, 16> StatusPanels{};
 
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* Watched, QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
  private:
   void BuildLayout();
   QWidget* BuildImageTab();
@@ -166,6 +192,15 @@ class TForm1 : public QMainWindow {
   bool RemoveCurrentLayer();
   void SetUndoHints();
   void SaveTo(const std::string& FileName);
+  // Save, or Save As without a file; whether the document was written.
+  bool SaveForPrompt();
+  // The services above, wired once the controls exist.
+  void InstallDocumentServices();
+  // Open, Save, Save As, Undo and Redo on the standard keys.
+  void InstallShortcuts();
+  // Mouse behaviour and current layer after a layered document was loaded.
+  void AfterLayeredLoad();
+  void AddImageLayerFromFile(const std::string& FileName);
   void FillImageTab();
   void FillTextTab();
   void FillShapeTab();
@@ -175,6 +210,9 @@ class TForm1 : public QMainWindow {
   TColor ShapePreviewColor() const;
 
   bool fFilling = false;
+  std::unique_ptr<TDocumentState> fDocument;
+  std::unique_ptr<TAutosave> fAutosave;
+  std::unique_ptr<TProgress> fProgress;
 };
 
 // The catalogue shape of an item of the polyline shape list (iesExplosion
