@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -509,6 +510,13 @@ void TForm1::ConnectHandlers() {
   v.fOnLayerNotify = [this](TIELayerStack*, int32_t l, TIELayerEvent e) { ZuzirIzView1LayerNotify(l, e); };
   v.fOnLayerSelectionChange = [this](TIELayerStack*) { ZuzirIzView1LayerSelectionChange(); };
   v.fOnNewLayer = [](TIELayerStack*, int32_t, TIELayerKind) {};
+  // The view's own undo keys bypass the buttons: refresh once the step is done.
+  v.Proc().fOnUndoRedo = [this](TZuzirIzProc*, bool, TIEUndoSource, TIEUndoSnapshot*, int32_t, bool&) {
+    QTimer::singleShot(0, this, [this] {
+      SetUndoHints();
+      StatusRefresh();
+    });
+  };
   v.fOnDrawLayerBox = [](TZuzirIzView* view, TIECanvas& c, int32_t idx) {
     // A green one-pixel box just outside the layer.
     const TRect r = view->Layers(idx)->ClientAreaBox();
