@@ -210,7 +210,9 @@ int32_t TIELayerRecord::ReadCommon(TIEStream& s, TIELayer& l, size_t& start) {
   l.fCropped = s.ReadBool();
   l.fLocked = s.ReadBool();
   const uint8_t op = s.ReadByte();
-  l.fOperation = op >= 128 || op >= kRenderOperationCount ? ielNormal : static_cast<TIERenderOperation>(op);
+  // 128 and above read as normal; other values that name no blend mode are
+  // kept as stored (written back unchanged) and draw as normal.
+  l.fOperation = op >= 128 ? ielNormal : static_cast<TIERenderOperation>(op);
   const int32_t udl = s.ReadInt32();
   if (udl < 0) throw EIEException(kCorruptStream);
   if (udl > 0) {

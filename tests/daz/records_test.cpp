@@ -1,6 +1,8 @@
 // Layer records: round trips of every kind, pixel forms, version gates.
 #include <gtest/gtest.h>
 
+#include "document/blend.h"
+
 #include <cmath>
 #include <string>
 
@@ -300,11 +302,23 @@ TEST(RecordVersions, GradientBytesBefore10000AreShifted) {
 }
 
 TEST(RecordVersions, OperationBeyondTheBlendModesReadsNormal) {
-  for (uint8_t op : {uint8_t(200), uint8_t(128), uint8_t(45)}) {
+  for (uint8_t op : {uint8_t(200), uint8_t(128)}) {
     TIEStream s = ShapeRecordAt(13600, 2, op);
     TIEShapeLayer l(nullptr);
     l.LoadFromStream(s);
     EXPECT_EQ(l.Operation(), ielNormal);
+  }
+  // A value below 128 that names no mode is kept, written back as it was, and
+  // blends as normal.
+  for (uint8_t op : {uint8_t(45), uint8_t(127)}) {
+    TIEStream s = ShapeRecordAt(13600, 2, op);
+    TIEShapeLayer l(nullptr);
+    l.LoadFromStream(s);
+    EXPECT_EQ(static_cast<int>(l.Operation()), op);
+    TIEStream out;
+    l.SaveToStream(out, false, -2, 13600);
+    EXPECT_EQ(out.Data()[85], op);
+    EXPECT_EQ(BlendPixel(l.Operation(), TRGB{1, 2, 3}, TRGB{200, 100, 50}), (TRGB{1, 2, 3}));
   }
   TIEStream s = ShapeRecordAt(13600, 2, ielScreen);
   EXPECT_EQ(s.Data()[85], ielScreen);  // the operation byte's offset
