@@ -9,7 +9,9 @@
 #include "imageio/io.h"
 #include "imageio/merged_save.h"
 #include "layers/layer_factory.h"
+#include "layers/canvas.h"
 #include "layers/shape_catalogue.h"
+#include "layers/shape_drawing.h"
 #include "view/view.h"
 
 namespace zz::cli {
@@ -139,6 +141,38 @@ int Render(const std::string& Input, const std::string& Output, std::FILE* Err) 
 int Shapes(std::FILE* Out) {
   for (int i = 0; i < kShapeCount; ++i)
     std::fprintf(Out, "%s\n", ShapeDisplayName(static_cast<TIEShape>(i)).c_str());
+  return kExitOK;
+}
+
+int ShapeSheet(const std::string& Output, int Size, std::FILE* Err) {
+  if (Size < 16 || Size > 512) {
+    std::fprintf(Err, "zuziriz-cli: --size must be between 16 and 512\n");
+    return kExitUsage;
+  }
+  const TIOFileType outType = OutputType(Output, Err);
+  if (outType == ioUnknown) return kExitOutput;
+  // Eight columns of rows: the preview square and the name beside it.
+  const int cols = 8, rowH = Size + 6, colW = Size + 8 + 200;
+  const int rows = (kShapeCount + cols - 1) / cols;
+  TIEBitmap sheet;
+  if (!sheet.Allocate(cols * colW, rows * rowH, TColor(0xFFFFFF), 255)) {
+    std::fprintf(Err, "zuziriz-cli: cannot allocate the contact sheet\n");
+    return kExitOutput;
+  }
+  {
+    TIECanvas canvas(sheet);
+    for (int i = 0; i < kShapeCount; ++i) {
+      const int x = (i % cols) * colW, y = (i / cols) * rowH;
+      DrawShapePreview(canvas, TRect{x, y, x + colW, y + rowH}, true, true, TColor(0x2060C0),
+                       static_cast<TIEShape>(i));
+    }
+  }
+  TZuzirIzIO io;
+  io.AttachedBitmap(&sheet);
+  if (!io.SaveToFile(Output, outType)) {
+    std::fprintf(Err, "zuziriz-cli: cannot write '%s'\n", Output.c_str());
+    return kExitOutput;
+  }
   return kExitOK;
 }
 

@@ -25,6 +25,8 @@ int Convert(const std::string& Input, const std::string& Output, std::FILE* Err)
 int Render(const std::string& Input, const std::string& Output, std::FILE* Err);
 // The display names of the shape catalogue, one a line.
 int Shapes(std::FILE* Out);
+// A contact sheet of every catalogue shape with its name, Size pixels a square.
+int ShapeSheet(const std::string& Output, int Size, std::FILE* Err);
 
 // The summary of a DAZ stream (cli/daz_info.cpp); false with a reason in
 // Error when the header is damaged.

@@ -1,5 +1,6 @@
 // zuziriz-cli: the document core without a window.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -20,6 +21,8 @@ void PrintHelp(std::FILE* out) {
                "  convert IN OUT    convert a picture to the type named by OUT's extension\n"
                "  render FILE OUT   flatten a document or picture into the picture OUT\n"
                "  shapes            list the names of the shape catalogue\n"
+               "  shapes OUT [--size N]\n"
+               "                    a contact sheet of all shapes with their names (N 16..512, 48)\n"
                "\n"
                "Options:\n"
                "  --help       show this help and exit\n"
@@ -44,7 +47,23 @@ int Run(int argc, char** argv) {
     return Args(argc, 2, "convert IN OUT") ? Convert(argv[2], argv[3], stderr) : kExitUsage;
   if (cmd == "render")
     return Args(argc, 2, "render FILE OUT") ? Render(argv[2], argv[3], stderr) : kExitUsage;
-  if (cmd == "shapes") return Args(argc, 0, "shapes") ? Shapes(stdout) : kExitUsage;
+  if (cmd == "shapes") {
+    if (argc == 2) return Shapes(stdout);
+    int size = 48;
+    if (argc == 5 && std::strcmp(argv[3], "--size") == 0) {
+      char* end = nullptr;
+      const long v = std::strtol(argv[4], &end, 10);
+      if (!end || *end || v < 16 || v > 512) {
+        std::fprintf(stderr, "zuziriz-cli: --size must be between 16 and 512\n");
+        return kExitUsage;
+      }
+      size = static_cast<int>(v);
+    } else if (argc != 3) {
+      std::fprintf(stderr, "zuziriz-cli: usage: zuziriz-cli shapes [OUT [--size N]]\n");
+      return kExitUsage;
+    }
+    return ShapeSheet(argv[2], size, stderr);
+  }
   std::fprintf(stderr, "zuziriz-cli: unknown command '%s' (try --help)\n", argv[1]);
   return kExitUsage;
 }

@@ -130,9 +130,14 @@ void DrawShapePreview(TIECanvas& Canvas, const TRect& Rect, bool Enabled, bool S
     Canvas.DrawText(name, TRect{tx, ty, std::max(tx, Rect.Right), ty + th}, iejLeft, false);
   }
   if (s < 1) return;
+  // The caller's brush clears the next item: keep it as it was.
+  const TIECanvasBrush brush = Canvas.Brush();
+  const TIECanvasPen pen = Canvas.Pen();
   AdvancedDrawShape(Canvas, Rect.Left + 3, Rect.Top + Div(Rect.Height() - s, 2), s, s, Shape, 0, 0,
                     Colour, IsLineArtShape(Shape) ? 1 : 0, 1, Colour, clNone, gpgNone, 1, true, true,
                     false);
+  Canvas.Brush() = brush;
+  Canvas.Pen() = pen;
 }
 
 }  // namespace zz

@@ -124,7 +124,7 @@ TEST_F(Cli, HelpVersionAndUsageErrors) {
       {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
       {{"info"}, 2, "", "usage: zuziriz-cli info FILE"},
       {{"convert", "a.png"}, 2, "", "convert IN OUT"},
-      {{"shapes", "extra"}, 2, "", "usage"},
+      {{"shapes", "a.png", "--size"}, 2, "", "usage"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);
@@ -230,6 +230,24 @@ TEST_F(Cli, RenderFlattensAPicture) {
   ASSERT_EQ(back.Width(), 6);
   EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{0, 0, 255}));
   EXPECT_EQ(back.GetPixelRGB(5, 0), (TRGB{255, 0, 0}));
+}
+
+TEST_F(Cli, ShapesDrawsAContactSheet) {
+  const Result r = Run({"shapes", Path("sheet.png"), "--size", "32"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  TIEBitmap sheet;
+  TIOFileType type = 0;
+  ASSERT_TRUE(Read(Path("sheet.png"), sheet, type));
+  EXPECT_EQ(sheet.Width(), 8 * (32 + 8 + 200));
+  EXPECT_EQ(sheet.Height(), 16 * (32 + 6));
+  // The first preview (an ellipse) is filled at its centre; the corner of its cell is not.
+  EXPECT_NE(sheet.GetPixelRGB(3 + 16, 3 + 16), (TRGB{255, 255, 255}));
+  EXPECT_EQ(sheet.GetPixelRGB(1, 1), (TRGB{255, 255, 255}));
+  for (const char* bad : {"8", "x", "5000"}) {
+    const Result b = Run({"shapes", Path("s2.png"), "--size", bad});
+    EXPECT_EQ(b.code, 2) << bad;
+  }
+  EXPECT_EQ(Run({"shapes", Path("s.unknownext")}).code, 4);
 }
 
 TEST_F(Cli, RenderFlattensALayeredDocument) {
