@@ -507,3 +507,26 @@ TEST(CanvasText, StylingResetAndSizeEvent) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+// Documents name "Arial"; it must measure like its metric-compatible
+// replacement, so layouts match what their authors saw.
+TEST(CanvasText, ArialIsMetricCompatible) {
+  TIEBitmap bmp(400, 60, clNone, 255);
+  TIECanvas c(bmp);
+  const std::string text = "Double-click to edit text 0123456789";
+  c.Font().Name = "Arial";
+  c.Font().SetSize(14);
+  const TIETextSize arial = c.MeasureText(text);
+  c.Font().Name = "Liberation Sans";
+  const TIETextSize liberation = c.MeasureText(text);
+  EXPECT_EQ(arial.Width, liberation.Width);
+  EXPECT_EQ(arial.Height, liberation.Height);
+  c.Font().Name = "Liberation Mono";
+  EXPECT_NE(c.MeasureText(text).Width, arial.Width);
+}
+
+}  // namespace
+}  // namespace zz
