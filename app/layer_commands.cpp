@@ -139,7 +139,9 @@ bool TForm1::RemoveCurrentLayer() {
     QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
     return false;
   }
-  v.Proc().SaveUndo("Remove Layer " + std::to_string(v.LayersCount() - 1), ieuImage, false, 0, nullptr);
+  // The whole stack, so Undo brings the removed layer back with its pixels.
+  v.Proc().SaveUndo("Remove Layer " + std::to_string(v.LayersCount() - 1), ieuObjectsAndLayers, false,
+                    0, nullptr);
   SetUndoHints();
   v.LayersRemove(v.LayersCurrent(), false);
   return true;
@@ -159,6 +161,7 @@ void TForm1::ZuzirIzView1KeyDown(int32_t& Key) {
   } else {
     TBusyCursor busy;
     RemoveCurrentLayer();
+    RefreshThumbnails();  // never show a layer that is gone
     StatusRefresh();
   }
   Key = 0;  // the view's own Delete shortcut must not act on this press
@@ -183,12 +186,14 @@ void TForm1::Undo1Click() {
   TBusyCursor busy;
   View().Proc().Undo(true);
   SetUndoHints();
+  RefreshThumbnails();
   StatusRefresh();
 }
 
 void TForm1::Redo1Click() {
   TBusyCursor busy;
   View().Proc().Redo(true);
+  RefreshThumbnails();
   StatusRefresh();
 }
 

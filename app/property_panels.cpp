@@ -96,10 +96,9 @@ void TForm1::ApplyTextTab() {
   l->SetFillColor(TextLayerFillColor1->Selected());
   l->SetFillColor2(TextLayerGradientColor1->Selected());
   l->SetBorderWidth(TextBorderWidth->Position());
-  if (TextLayerTextFont1->currentIndex() < 0)
-    throw EIEException("List index out of bounds (-1)");
   TIEFont font = *t->Font();
-  font.Name = TextLayerTextFont1->currentText().toStdString();
+  // Without a selected font the layer keeps its own font name.
+  if (TextLayerTextFont1->currentIndex() >= 0) font.Name = TextLayerTextFont1->currentText().toStdString();
   font.Size = TextFontSize->Position();
   font.Color = TextLayerFontColor1->Selected();
   t->SetFont(font);

@@ -77,6 +77,11 @@ void TForm1::TrackBarZoom1Change() {
   StatusRefresh();
 }
 
+void TForm1::TrackBarZoom1Stepped() {
+  View().SetZoom(TrackBarZoom1->value());
+  StatusRefresh();
+}
+
 void TForm1::ZuzirIzView1ViewChange() {
   {
     const QSignalBlocker block(TrackBarZoom1);

@@ -476,6 +476,12 @@ void TForm1::ConnectHandlers() {
   click(ClearAllPoints1, &TForm1::ClearAllPoints1Click);
   click(SimplifyPolygon1, &TForm1::SimplifyPolygon1Click);
   connect(TrackBarZoom1, &QSlider::valueChanged, this, [this](int) { Run([this] { TrackBarZoom1Change(); }); });
+  // Keyboard and accessibility steps set the zoom to the bar's new position
+  // (the pointer rule above serves the mouse; program changes are ignored).
+  connect(TrackBarZoom1, &QSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderMove || TrackBarZoom1->isSliderDown()) return;
+    QTimer::singleShot(0, this, [this] { Run([this] { TrackBarZoom1Stepped(); }); });
+  });
 
   auto onColor = [this](TColorBox* c, void (TForm1::*h)()) {
     connect(c, &TColorBox::ColorChanged, this, [this, h] { Run([this, h] { (this->*h)(); }); });

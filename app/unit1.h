@@ -86,6 +86,8 @@ class TForm1 : public QMainWindow {
   void SaveAs1Click();
   void Exit1Click();
   void TrackBarZoom1Change();
+  // A keyboard or accessibility step of the track bar: zoom to its position.
+  void TrackBarZoom1Stepped();
   void Fit1Click();
   void Shape1Change();
   void PolyLineShape1Change();

@@ -1,5 +1,7 @@
 // The main window driven through its real widgets, offscreen.
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +177,98 @@ class Form1Test : public QObject {
     QCOMPARE(f.PageControl1->currentWidget(), f.ImageLayerProperties1);
     f.ImageLayerBorderColorBox1->SetSelected(clBlack);
     QCOMPARE(f.View().Layers(0)->BorderColor(), TColor(clBlack));
+  }
+
+  void undoBringsARemovedLayerBackAndTheListFollows() {
+    TestForm f;
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+    f.View().SetLayersCurrent(1);
+    const std::string name = f.View().Layers(1)->Name();
+    QTest::mouseClick(f.RemoveLayer1, Qt::LeftButton);
+    QCOMPARE(f.View().LayersCount(), 2);
+    QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 2);
+    QTest::mouseClick(f.Undo1, Qt::LeftButton);
+    QCOMPARE(f.View().LayersCount(), 3);
+    QCOMPARE(f.View().Layers(1)->Name(), name);
+    QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 3);
+    // The Delete key also refreshes the list.
+    f.View().SetLayersCurrent(2);
+    f.ZuzirIzView1->setFocus();
+    QTest::keyClick(f.ZuzirIzView1, Qt::Key_Delete);
+    QCOMPARE(f.View().LayersCount(), 2);
+    QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 2);
+  }
+
+  void textTabWithoutAFontKeepsTheLayersFont() {
+    TestForm f;
+    QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+    TIELayer* t = f.View().CurrentLayer();
+    const std::string font = t->Font()->Name;
+    f.TextLayerTextFont1->setCurrentIndex(-1);
+    f.TextLayerFillColor1->SetSelected(clYellow);
+    QVERIFY(f.errors.isEmpty());
+    QCOMPARE(t->FillColor(), TColor(clYellow));
+    QCOMPARE(t->Font()->Name, font);
+  }
+
+  void zoomBarAnswersTheKeyboard() {
+    TestForm f;
+    f.Fit1->setChecked(false);
+    f.View().SetZoom(100);
+    f.TrackBarZoom1->setFocus();
+    QTest::keyClick(f.TrackBarZoom1, Qt::Key_PageUp);
+    QApplication::processEvents();
+    QVERIFY(f.View().Zoom() > 100);
+    QCOMPARE(qRound(f.View().Zoom()), f.TrackBarZoom1->value());
+    // A change made by the program is ignored.
+    const double z = f.View().Zoom();
+    f.TrackBarZoom1->setValue(300);
+    QApplication::processEvents();
+    QCOMPARE(f.View().Zoom(), z);
+  }
+
+  void fitToggleFitsAndReleases() {
+    TestForm f;
+    f.resize(900, 600);
+    QApplication::processEvents();
+    f.Fit1->setChecked(false);
+    f.View().SetZoom(250);
+    QTest::mouseClick(f.Fit1, Qt::LeftButton);  // down: fit
+    QVERIFY(f.Fit1->isChecked());
+    QVERIFY(f.View().Zoom() < 250);
+    f.TrackBarZoom1->setValue(150);  // program change: bar only
+    QTest::mouseClick(f.Fit1, Qt::LeftButton);  // up: the bar's zoom
+    QVERIFY(!f.Fit1->isChecked());
+    QCOMPARE(f.View().Zoom(), 150.0);
+  }
+
+  void saveAsPngAndOpenIntoTheBackground() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("flat.png");
+    TestForm f;
+    f.View().IEBitmap()->Fill(clBlue);
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);  // a shape is current: the background is written
+    f.fSaveDialog = [&] { return name; };
+    QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(name));
+    TestForm g;
+    g.fOpenDialog = [&] { return name; };
+    QTest::mouseClick(g.Open1, Qt::LeftButton);
+    QCOMPARE(g.View().LayersCount(), 1);
+    QCOMPARE(g.View().IEBitmap()->GetPixelRGB(10, 10), (TRGB{255, 0, 0}));
+    QCOMPARE(g.View().IEBitmap()->Width(), 1024);
+    // An unreadable file is reported and changes nothing.
+    const QString bad = dir.filePath("bad.png");
+    QFile out(bad);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("not a picture");
+    out.close();
+    g.fOpenDialog = [&] { return bad; };
+    QTest::mouseClick(g.Open1, Qt::LeftButton);
+    QVERIFY(!g.errors.isEmpty());
+    QCOMPARE(g.View().IEBitmap()->GetPixelRGB(10, 10), (TRGB{255, 0, 0}));
+    QVERIFY(QString::fromStdString(g.View().IO().Params().FileName).endsWith("flat.png"));
   }
 
   void simplifyNeedsEnoughPoints() {
