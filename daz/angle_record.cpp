@@ -38,9 +38,13 @@ void TIEAngleLayer::LoadFromStream(TIEStream& s) {
   fLabelText = s.ReadWideString();
   fLabelDecimalPlaces = s.ReadInt32();
   fAngleMode = s.ReadByte();
+  // The box derives from these points: keep them where int32 sums hold.
+  constexpr int32_t kMax = int32_t(1) << 30;
   for (TDPoint& p : fAnglePoints) {
-    p.X = s.ReadInt32();
-    p.Y = s.ReadInt32();
+    const int32_t x = s.ReadInt32(), y = s.ReadInt32();
+    if (x < -kMax || x > kMax || y < -kMax || y > kMax) throw EIEException(kCorruptStream);
+    p.X = x;
+    p.Y = y;
   }
   fRealPosX = s.ReadDouble();
   fRealPosY = s.ReadDouble();

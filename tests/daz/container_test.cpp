@@ -20,6 +20,7 @@
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "layers/image_layer.h"
+#include "layers/angle_layer.h"
 #include "layers/layer_factory.h"
 #include "layers/shape_layer.h"
 #include "view/layer_clipboard.h"
@@ -476,6 +477,23 @@ TEST(ContainerFuzzFindings, OutOfRangeGeometryIsRefused) {
   TIELayerStack other(DefaultLayerFactory());
   EXPECT_THROW(LayersLoadFromStream(other, s, false, {}), EIEException);
   EXPECT_EQ(other.LayersCount(), 1);
+}
+
+// An angle layer's box comes from its points: a point at INT32_MIN read back
+// and then failed to write ("Integer out of range"); such points are refused.
+TEST(ContainerFuzzFindings, FarAnglePointsAreRefused) {
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  const int32_t a = doc.LayersAdd(ielkAngle, 0, 0, 0, 0);
+  static_cast<TIEAngleLayer*>(doc.Layers(a))->SetAnglePoints({12345, 7}, {0, 0}, {20, 0});
+  std::vector<uint8_t> data = EncodeLayers({doc.Layers(a)});
+  const int32_t marker = 12345;
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(&marker);
+  const auto at = std::search(data.begin(), data.end(), m, m + 4);
+  ASSERT_NE(at, data.end());
+  EXPECT_EQ(DecodeLayers(data, DefaultLayerFactory()).size(), 1u);
+  PatchInt32(data, size_t(at - data.begin()), INT32_MIN);
+  EXPECT_THROW(DecodeLayers(data, DefaultLayerFactory()), EIEException);
 }
 
 // ------------------------------------------------------------ files and TZuzirIzIO
