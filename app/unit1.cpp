@@ -58,6 +58,30 @@ QWidget* Page(QHBoxLayout*& row) {
   return page;
 }
 
+// Controls without a caption take the text of the label before them as their
+// accessible name (and the label as buddy), so assistive tools can name them.
+void NameByLabels(QHBoxLayout* row) {
+  QLabel* pending = nullptr;
+  for (int i = 0; i < row->count(); ++i) {
+    QWidget* w = row->itemAt(i)->widget();
+    if (!w) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      pending = label;
+      continue;
+    }
+    if (!pending) continue;
+    if (auto* ud = qobject_cast<TUpDownEdit*>(w)) {
+      pending->setBuddy(ud->Edit());
+      ud->Edit()->setAccessibleName(pending->text());
+      ud->UpDown()->setAccessibleName(pending->text());
+    } else if (!qobject_cast<QAbstractButton*>(w)) {
+      pending->setBuddy(w);
+      w->setAccessibleName(pending->text());
+    }
+    pending = nullptr;
+  }
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -170,11 +194,12 @@ void TForm1::BuildLayout() {
   left->addWidget(HeaderControl1);
   ZuzirIzMView1 = new TZuzirIzMViewWidget(Panel2);
   ZuzirIzMView1->setObjectName("ZuzirIzMView1");
+  ZuzirIzMView1->setAccessibleName("Layers");
   left->addWidget(ZuzirIzMView1, 1);
   middle->addWidget(Panel2);
   ZuzirIzView1 = new TZuzirIzViewWidget(central);
   ZuzirIzView1->setObjectName("ZuzirIzView1");
-  ZuzirIzView1->setCursor(Qt::CrossCursor);
+  ZuzirIzView1->setAccessibleName("Document view");
   middle->addWidget(ZuzirIzView1, 1);
   vbox->addLayout(middle, 1);
 
@@ -195,6 +220,7 @@ void TForm1::BuildLayout() {
   TrackBarZoom1->setTickPosition(QSlider::NoTicks);
   TrackBarZoom1->setToolTip("Zoom");
   TrackBarZoom1->setFixedWidth(257);
+  TrackBarZoom1->setAccessibleName("Zoom");
   LabelZoom1 = new QLabel("Zoom: 100%", Panel1);
   LabelZoom1->setObjectName("LabelZoom1");
   Fit1 = new QToolButton(Panel1);
@@ -260,6 +286,7 @@ QWidget* TForm1::BuildImageTab() {
   ImageLayerBorderWidth->UpDown()->setToolTip("Border width");
   row->addWidget(ImageLayerBorderWidth);
   row->addStretch(1);
+  NameByLabels(row);
   return page;
 }
 
@@ -300,6 +327,7 @@ QWidget* TForm1::BuildTextTab() {
   TextLayerAutoSize1->setChecked(true);
   row->addWidget(TextLayerAutoSize1);
   row->addStretch(1);
+  NameByLabels(row);
   return page;
 }
 
@@ -329,6 +357,7 @@ QWidget* TForm1::BuildShapeTab() {
   ShapeBorderWidth->UpDown()->setToolTip("Border width");
   row->addWidget(ShapeBorderWidth);
   row->addStretch(1);
+  NameByLabels(row);
   return page;
 }
 
@@ -366,6 +395,7 @@ QWidget* TForm1::BuildPolyLineTab() {
   row->addWidget(ClearAllPoints1);
   row->addWidget(SimplifyPolygon1);
   row->addStretch(1);
+  NameByLabels(row);
   return page;
 }
 
@@ -389,6 +419,7 @@ QWidget* TForm1::BuildLineTab() {
   LineBorderWidth->UpDown()->setToolTip("Text layer border width");
   row->addWidget(LineBorderWidth);
   row->addStretch(1);
+  NameByLabels(row);
   return page;
 }
 
@@ -472,7 +503,8 @@ void TForm1::ConnectHandlers() {
   click(RemoveAllLayers1, &TForm1::RemoveAllLayers1Click);
   click(Exit1, &TForm1::Exit1Click);
   click(Exit2, &TForm1::Exit1Click);
-  click(Fit1, &TForm1::Fit1Click);
+  // Toggles act on toggled, so an accessibility toggle works like a click.
+  connect(Fit1, &QToolButton::toggled, this, [this](bool) { Run([this] { Fit1Click(); }); });
   click(ClearAllPoints1, &TForm1::ClearAllPoints1Click);
   click(SimplifyPolygon1, &TForm1::SimplifyPolygon1Click);
   connect(TrackBarZoom1, &QSlider::valueChanged, this, [this](int) { Run([this] { TrackBarZoom1Change(); }); });
@@ -497,7 +529,7 @@ void TForm1::ConnectHandlers() {
   onText(TextFontSize, &TForm1::ApplyTextTab);
   connect(TextLayerTextFont1, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this](int) { Run([this] { ApplyTextTab(); }); });
-  connect(TextLayerAutoSize1, &QCheckBox::clicked, this, [this] { Run([this] { ApplyTextTab(); }); });
+  connect(TextLayerAutoSize1, &QCheckBox::toggled, this, [this](bool) { Run([this] { ApplyTextTab(); }); });
   for (TColorBox* c : {ShapeLayerBorderColor1, ShapeLayerFillColor1, ShapeLayerGradientColor1})
     onColor(c, &TForm1::ApplyShapeTab);
   onText(ShapeBorderWidth, &TForm1::ApplyShapeTab);

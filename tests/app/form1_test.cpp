@@ -271,6 +271,27 @@ class Form1Test : public QObject {
     QVERIFY(QString::fromStdString(g.View().IO().Params().FileName).endsWith("flat.png"));
   }
 
+  void controlsHaveAccessibleNames() {
+    TestForm f;
+    struct Case {
+      QWidget* w;
+      const char* name;
+    } cases[] = {
+        {f.ImageLayerBorderColorBox1, "Border"}, {f.ImageLayerBorderWidth->Edit(), "Border Width"},
+        {f.TextLayerTextFont1, "Font"}, {f.TextFontSize->Edit(), "Size"}, {f.TextLayerFontColor1, "Color"},
+        {f.Shape1, "Shape"}, {f.ShapeLayerFillColor1, "Fill"}, {f.PolyLineShape1, "PolyLine Shape"},
+        {f.LineBorderWidth->Edit(), "Line Width"}, {f.TrackBarZoom1, "Zoom"}, {f.ZuzirIzMView1, "Layers"},
+    };
+    for (const Case& c : cases) QCOMPARE(c.w->accessibleName(), QString(c.name));
+    QVERIFY(!f.ZuzirIzView1->accessibleName().isEmpty());
+    QCOMPARE(f.Undo1->toolTip(), QString("Undo the last edit"));
+    // Toggles act on toggled: switching Fit on by program fits like a click.
+    f.Fit1->setChecked(false);
+    f.View().SetZoom(300);
+    f.Fit1->setChecked(true);
+    QVERIFY(f.View().Zoom() < 300);
+  }
+
   void simplifyNeedsEnoughPoints() {
     TestForm f;
     f.PolyLineShape1->setCurrentIndex(0);  // a rectangle: few points
