@@ -90,10 +90,12 @@ TZuzirIzViewWidget::TZuzirIzViewWidget(QWidget* parent)
   fTimer.setSingleShot(false);
   connect(&fTimer, &QTimer::timeout, this, [this] { Guard([&] { fView->TimerTick(); }); });
   fView->SetHost(this);
+  fView->SetClipboard(&fClipboard);
 }
 
 TZuzirIzViewWidget::~TZuzirIzViewWidget() {
   fTimer.stop();
+  fView->SetClipboard(nullptr);
   fView->SetHost(nullptr);
 }
 
@@ -139,10 +141,9 @@ void TZuzirIzViewWidget::HostStartTimer(int32_t IntervalMs) { fTimer.start(Inter
 void TZuzirIzViewWidget::HostStopTimer() { fTimer.stop(); }
 void TZuzirIzViewWidget::HostSetCursor(int32_t Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
 
-void TZuzirIzViewWidget::HostSetMouseCapture(bool Capture) {
-  if (Capture) viewport()->grabMouse();
-  else viewport()->releaseMouse();
-}
+// Qt already sends every move and the release of a drag to the widget the
+// button went down on; an explicit grab could only outlive a lost release.
+void TZuzirIzViewWidget::HostSetMouseCapture(bool) {}
 
 void TZuzirIzViewWidget::HostSetFocus() { setFocus(); }
 
@@ -187,31 +188,47 @@ bool TZuzirIzViewWidget::HostOpenPictureDialog(std::string& FileName) {
   return true;
 }
 
+void TZuzirIzViewWidget::ReportPaintError(const QString& Message) {
+  if (fPaintFailed) return;
+  fPaintFailed = true;
+  if (fOnError) fOnError(Message);
+}
+
 void TZuzirIzViewWidget::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
+  const QRect r = e->rect();
   try {
-    const QRect r = e->rect();
     const TRect clip{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     fView->Paint(&clip);
+    // The view swallows its rendering errors and keeps the buffer dirty to
+    // try again; a dirty buffer after an unlocked paint is such a failure.
+    const bool failed = fView->PaintLockCount() == 0 && fView->BackBufferDirty();
     const TIEBitmap& bb = fView->BackBuffer();
-    if (bb.IsEmpty()) {
-      p.fillRect(r, palette().window());
+    if (failed || bb.IsEmpty()) p.fillRect(r, palette().window());
+    if (failed) {
+      ReportPaintError(tr("The view could not be drawn."));
       return;
     }
+    fPaintFailed = false;
+    if (bb.IsEmpty()) return;
     if (fFrame.width() != bb.Width() || fFrame.height() != bb.Height())
       fFrame = QImage(bb.Width(), bb.Height(), QImage::Format_RGB32);
     bb.DrawToCanvas(fFrame.bits(), fFrame.bytesPerLine(), fFrame.width(), fFrame.height(), 0, 0);
     p.drawImage(r.topLeft(), fFrame, r);
   } catch (const std::exception& ex) {
-    p.fillRect(e->rect(), palette().window());
-    if (fOnError) fOnError(QString::fromUtf8(ex.what()));
+    p.fillRect(r, palette().window());
+    ReportPaintError(QString::fromUtf8(ex.what()));
   } catch (...) {
-    p.fillRect(e->rect(), palette().window());
+    p.fillRect(r, palette().window());
+    ReportPaintError(tr("Unexpected error"));
   }
 }
 
 void TZuzirIzViewWidget::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  // Showing or hiding a bar resizes the viewport while the view sets its
+  // bars; the view checks the new size itself once it is done.
+  if (fSyncingBars) return;
   Guard([&] { fView->HostResized(); });
 }
 
