@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -10,8 +11,10 @@
 #include <cmath>
 
 #include "document/ie_exception.h"
+#include "document/ie_math.h"
 #include "layers/image_layer.h"
 #include "layers/shape_layer.h"
+#include "layers/text_layer.h"
 #include "undo/proc.h"
 #include "view/qt/view_widget.h"
 
@@ -159,6 +162,43 @@ class ViewWidgetTest : public QObject {
     e.Wheel(-120);
     QCOMPARE(e.view().Zoom(), 98.0);
     QVERIFY(e.errors.isEmpty());
+  }
+
+  void partsOfANotchAddUp() {
+    Editor e;
+    e.AddShape(40, 40, 100, 80, clRed);
+    for (int i = 0; i < 3; ++i) e.Wheel(-40);
+    QCOMPARE(e.view().Zoom(), 108.0);
+    e.Wheel(-100);  // 100 of the next notch
+    QCOMPARE(e.view().Zoom(), 108.0);
+    e.Wheel(-160);  // finishes it and one more; 20 left over
+    QCOMPARE(e.view().Zoom(), 126.0);  // 108 + 9 = 117, + 9
+    e.Wheel(40);  // turning back first uses up what was left
+    QCOMPARE(e.view().Zoom(), 126.0);
+    e.Wheel(100);
+    QCOMPARE(e.view().Zoom(), 116.0);
+  }
+
+  void doubleClickEditsTextInPlace() {
+    Editor e;
+    const int32_t i = e.view().LayersAdd(ielkText, 40, 40, 200, 60);
+    auto* t = static_cast<TIETextLayer*>(e.view().Layers(i));
+    t->SetText("Old words");
+    e.view().SetZoom(200);
+    e.view().SetViewXY(0, 0);
+    const QPoint at = e.Scr(100, 60);
+    QTest::mouseDClick(e.port(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* editor = e.port()->findChild<QLineEdit*>("InPlaceTextEditor");
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QString("Old words"));
+    // Sized for the zoom once: the layer's pixel height times two.
+    QCOMPARE(editor->font().pixelSize(), IERound(t->Font()->Size * 2 * 96.0 / 72.0));
+    QCOMPARE(t->PosXD(), 40.0);
+    editor->setText("New words");
+    e.Click(e.Scr(280, 190));  // a press elsewhere applies the text
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(QString::fromStdString(t->Text()), QString("New words"));
   }
 
   void paintShowsTheBackBuffer() {

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 #include "document/ie_exception.h"
 #include "imageio/file_types.h"
 #include "view/layer_keys.h"
@@ -159,7 +161,8 @@ void TZuzirIzViewWidget::HostShowTextEditor(const TRect& Box, const std::string&
     fEditor->setFrame(false);
   }
   QFont f(QString::fromStdString(Font.Name));
-  f.setPixelSize(std::max(1, static_cast<int>(Font.Height() * fView->Zoom() / 100.0)));
+  // The view already sized the font for the zoom.
+  f.setPixelSize(std::max(1, Font.Height()));
   f.setBold(Font.Style & fsBold);
   f.setItalic(Font.Style & fsItalic);
   fEditor->setFont(f);
@@ -256,19 +259,30 @@ void TZuzirIzViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TZuzirIzViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The double click first, then the press it also is (which keeps an
+  // editor the double click opened).
   const QPoint pt = e->position().toPoint();
+  const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
   Guard([&] {
-    fView->MouseDown(ButtonOf(e->button()),
-                     static_cast<TShiftState>(ShiftStateOf(e->modifiers(), e->buttons()) | ssDouble), pt.x(), pt.y());
+    if (e->button() == Qt::LeftButton) fView->MouseDblClick(shift, pt.x(), pt.y());
+    fView->MouseDown(ButtonOf(e->button()), static_cast<TShiftState>(shift | ssDouble), pt.x(), pt.y());
   });
 }
 
 void TZuzirIzViewWidget::wheelEvent(QWheelEvent* e) {
-  const QPoint pt = e->position().toPoint();
-  const int delta = e->angleDelta().y();
-  if (delta == 0) return;
-  Guard([&] { fView->MouseWheel(delta, ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
   e->accept();
+  // One view step per notch of 120; fine-grained wheels and touch pads send
+  // parts of a notch, which add up.
+  fWheelRest += e->angleDelta().y();
+  const int notches = fWheelRest / kWheelNotch;
+  if (notches == 0) return;
+  fWheelRest -= notches * kWheelNotch;
+  const QPoint pt = e->position().toPoint();
+  const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+  Guard([&] {
+    for (int i = 0; i < std::abs(notches); ++i)
+      fView->MouseWheel(notches > 0 ? kWheelNotch : -kWheelNotch, shift, pt.x(), pt.y());
+  });
 }
 
 void TZuzirIzViewWidget::keyPressEvent(QKeyEvent* e) {

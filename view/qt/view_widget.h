@@ -77,6 +77,8 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   QLineEdit* fEditor = nullptr;
   bool fSyncingBars = false;
   bool fPaintFailed = false;
+  static constexpr int kWheelNotch = 120;
+  int fWheelRest = 0;  // wheel turn not yet used, in eighths of a degree
 };
 
 // Qt modifiers and buttons in the engine's shift-state form.
