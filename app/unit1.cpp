@@ -200,6 +200,7 @@ void TForm1::BuildLayout() {
       "border color to None ot set the border width to 0.",
       Panel1);
   Label24->setObjectName("Label24");
+  Label24->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Exit2 = Button(Panel1, "Exit2", "Exit", "Exit to windows");
   Exit2->setIcon(Exit1->icon());
   bottom->addWidget(TrackBarZoom1);
@@ -217,14 +218,22 @@ void TForm1::BuildLayout() {
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
   static constexpr int kWidths[16] = {300, 200, 120, 100, 75, 75, 200, 125, 100, 100, 100, 75, 75, 100, 100, 50};
+  // The panels keep their widths; on a narrow screen the row is clipped at the
+  // right rather than forcing the window wider than the screen.
+  auto* panels = new QWidget(StatusBar1);
+  panels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  int x = 0, h = 0;
   for (int i = 0; i < 16; ++i) {
-    auto* l = new QLabel(StatusBar1);
+    auto* l = new QLabel(panels);
     l->setObjectName(QString("StatusPanel%1").arg(i));
-    l->setFixedWidth(kWidths[i]);
     l->setFrameShape(QFrame::StyledPanel);
-    StatusBar1->addWidget(l);
+    h = std::max(h, l->sizeHint().height());
+    l->setGeometry(x, 0, kWidths[i] - 2, l->sizeHint().height());
+    x += kWidths[i];
     StatusPanels[static_cast<size_t>(i)] = l;
   }
+  panels->setFixedHeight(h);
+  StatusBar1->addWidget(panels, 1);
   setStatusBar(StatusBar1);
 }
 
@@ -477,6 +486,9 @@ void TForm1::FormCreate() {
   v.IO().Params().FileType = 3;
   v.SetLayersGripStyle(clBlack, 0x00FF00, bsSolid, 5, iesEllipse, iesEllipse);
   v.SetLayersDrawBox(true);
+  // Per-layer caches keep repaints at display speed with many layers; the
+  // pictures are the same as rendering every layer afresh (tested).
+  v.SetLayersCaching(-1);
   v.SetSelectionOptions(v.SelectionOptions() | SO(iesoSelectTranspLayers));
   v.CurrentLayer()->SetSelectable(false);
   v.CurrentLayer()->SetName("Background");
@@ -486,6 +498,8 @@ void TForm1::FormCreate() {
   v.SetLayerOptions(v.LayerOptions() & ~LO(loAllowMultiSelect));
   v.SetMouseInteractGeneral(MI(miZoom) | MI(miScroll));
   v.IEBitmap()->Allocate(1024, 768, TColor(0xFFFFFF), 255);
+  // A blank new document is not a modified one (the status bar shows nothing).
+  v.IEBitmap()->SetModified(false);
   v.IO().Params().Width = v.IEBitmap()->Width();
   v.IO().Params().Height = v.IEBitmap()->Height();
   ZuzirIzMView1->Model().SetModernStyling(false, 0, 0, true, false);

@@ -1,7 +1,8 @@
 // Composition benchmarks. Each reports `ratio`: our time over a baseline
 // timed in the same iterations (pixman compositing the same layers for the
 // merge, a memcpy of the back buffer for the display frame), so the figure
-// holds on a loaded machine.
+// holds on a loaded machine. The display frame draws a 1024 x 768 document of
+// 10 image layers and 40 shape layers.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -14,6 +15,7 @@
 #include "document/layer_stack.h"
 #include "document/merge_kernels.h"
 #include "layers/layer_factory.h"
+#include "layers/shape_layer.h"
 
 namespace {
 
@@ -167,14 +169,34 @@ const std::vector<LayerPlace> kFrameLayers = {{0, 0},     {350, 40},  {700, 80},
 
 std::unique_ptr<zz::TIELayerStack> MakeFrameDocument() {
   auto doc = MakeDocument(kViewW, kViewH, kSmallW, kSmallH, kFrameLayers, 0.8);
-  // Vector kinds (shapes, text, lines) join the frame here once they are part
-  // of the measured document; add them after the image layers.
+  // 40 shape layers of 100..300 pixels over the image layers: several
+  // catalogue shapes, two-colour gradients, borders of 1..4 pixels, half of
+  // them rotated.
+  uint32_t seed = 7;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  static const uint8_t kShapes[] = {0, 4, 5, 6, 8, 10, 14, 18, 21, 30};
+  for (int i = 0; i < 40; ++i) {
+    const int w = 100 + int(rnd(201)), h = 100 + int(rnd(201));
+    const int idx = doc->LayersAdd(zz::ielkShape, int(rnd(uint32_t(kViewW - w))), int(rnd(uint32_t(kViewH - h))),
+                                   w, h);
+    auto* sh = static_cast<zz::TIEShapeLayer*>(doc->Layers(idx));
+    sh->SetShape(static_cast<zz::TIEShape>(kShapes[i % 10]));
+    sh->SetFillColor(zz::TColor(rnd(0xFFFFFF)));
+    sh->SetFillColor2(zz::TColor(rnd(0xFFFFFF)));
+    sh->SetFillGradient(static_cast<zz::TIEGDIPlusGradient>(1 + i % 16));
+    sh->SetBorderWidth(1 + i % 4);
+    if (i % 2 == 0) sh->SetRotate(10.0 + 7 * i);
+  }
   return doc;
 }
 
 void BM_DisplayFrame(benchmark::State& state) {
   static auto doc = MakeFrameDocument();
   const double zoom = double(state.range(0));
+  doc->SetLayersCaching(int32_t(state.range(1)));
   zz::TIEViewMapping map;
   map.ZoomX = map.ZoomY = zoom;
   zz::TIEBitmap buffer;
@@ -203,7 +225,13 @@ void BM_DisplayFrame(benchmark::State& state) {
 
 // Argument: merge threads (1 = the calling thread only).
 BENCHMARK(BM_MergeAgainstPixman)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Argument: zoom in percent.
-BENCHMARK(BM_DisplayFrame)->Arg(100)->Arg(58)->Unit(benchmark::kMillisecond);
+// Arguments: zoom in percent, layer caching (0 off, -1 every layer).
+BENCHMARK(BM_DisplayFrame)
+    ->ArgNames({"zoom", "caching"})
+    ->Args({100, 0})
+    ->Args({58, 0})
+    ->Args({100, -1})
+    ->Args({58, -1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,9 +8,9 @@
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 #include "imageio/merged_save.h"
-#include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
 #include "layers/shape_catalogue.h"
+#include "view/view.h"
 
 namespace zz::cli {
 
@@ -54,12 +54,6 @@ TIOFileType OutputType(const std::string& Output, std::FILE* Err) {
     return ioUnknown;
   }
   return t;
-}
-
-int RefuseLayered(const std::string& File, std::FILE* Err) {
-  std::fprintf(Err, "zuziriz-cli: '%s' is a layered DAZ document, which this build cannot open\n",
-               File.c_str());
-  return kExitInput;
 }
 
 }  // namespace
@@ -126,10 +120,11 @@ int Render(const std::string& Input, const std::string& Output, std::FILE* Err) 
   if (!ReadInput(Input, bytes, type, Err)) return kExitInput;
   const TIOFileType outType = OutputType(Output, Err);
   if (outType == ioUnknown) return kExitOutput;
-  TIELayerStack stack(DefaultLayerFactory());
-  TStackIOHost host(stack);
-  if (type == ioDAZ && !host.IO().DAZHandler()) return RefuseLayered(Input, Err);
-  if (!host.IO().LoadFromBuffer(bytes.data(), bytes.size(), type)) {
+  // A view without a window: its input/output object reads layered documents
+  // (DAZ, OpenRaster) into its stack and flat pictures into its background.
+  TZuzirIzView view;
+  TIELayerStack& stack = view;
+  if (!view.IO().LoadFromBuffer(bytes.data(), bytes.size(), type)) {
     std::fprintf(Err, "zuziriz-cli: cannot decode '%s' as %s\n", Input.c_str(), TypeName(type).c_str());
     return kExitInput;
   }

@@ -11,6 +11,8 @@
 #include <numbers>
 #include <utility>
 
+#include "document/mix_kernels.h"
+
 namespace zz {
 
 namespace {
@@ -195,36 +197,12 @@ TRGB BlendPixel(TIERenderOperation Op, TRGB Upper, TRGB Lower) {
   return TRGB{o[0], o[1], o[2]};
 }
 
-namespace {
-inline uint8_t Mix(int s, int d, int a) {
-  const int t = s * a + d * (255 - a) + 128;
-  return static_cast<uint8_t>((t + (t >> 8)) >> 8);
-}
-}  // namespace
-
 void MixRow(const uint8_t* Src, uint8_t* Dst, const uint8_t* Alpha, int Count) {
-  for (int i = 0; i < Count; ++i, Src += 3, Dst += 3) {
-    const int a = Alpha[i];
-    if (a == 255) {
-      Dst[0] = Src[0];
-      Dst[1] = Src[1];
-      Dst[2] = Src[2];
-    } else if (a != 0) {
-      Dst[0] = Mix(Src[0], Dst[0], a);
-      Dst[1] = Mix(Src[1], Dst[1], a);
-      Dst[2] = Mix(Src[2], Dst[2], a);
-    }
-  }
+  MixRowFast(Src, Dst, Alpha, Count);
 }
 
 void MixRowConst(const uint8_t* Src, uint8_t* Dst, uint8_t Alpha, int Count) {
-  const int n = Count * 3;
-  if (Alpha == 255) {
-    std::copy(Src, Src + n, Dst);
-    return;
-  }
-  if (Alpha == 0) return;
-  for (int i = 0; i < n; ++i) Dst[i] = Mix(Src[i], Dst[i], Alpha);
+  MixRowConstFast(Src, Dst, Alpha, Count);
 }
 
 }  // namespace zz

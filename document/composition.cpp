@@ -292,8 +292,11 @@ void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
     ch = std::max(1, box.Height());
   }
   std::unique_ptr<TIEBitmap>& target = ctx.UseCaches ? fCachedLayerBitmap : fScratch;
+  // A picture drawn the fast way is not reused for a full-quality repaint, nor
+  // the other way round.
   const bool cached = ctx.UseCaches && fCachedLayerBitmapValid && fCachedLayerBitmap &&
-                      fCachedLayerBitmap->Width() == cw && fCachedLayerBitmap->Height() == ch;
+                      fCachedLayerBitmap->Width() == cw && fCachedLayerBitmap->Height() == ch &&
+                      fCachedLayerBitmapFastDrawn == ctx.FastDrawingActive;
   if (!cached) {
     RenderContent(target, cw, ch, ctx.FastDrawingActive, ctx.EnableAlpha, false, 0);
     if (ctx.UseCaches) {

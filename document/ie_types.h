@@ -37,10 +37,14 @@ struct TDPoint {
 
 struct TRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
+  // Huge corners would overflow 32 bits: the difference saturates instead.
+  int32_t Width() const { return Saturate(int64_t(Right) - Left); }
+  int32_t Height() const { return Saturate(int64_t(Bottom) - Top); }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   friend bool operator==(const TRect&, const TRect&) = default;
+  static int32_t Saturate(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+  }
 };
 
 inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return TRect{l, t, r, b}; }

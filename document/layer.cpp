@@ -217,14 +217,16 @@ void TIELayer::SetBounds(double NewPosX, double NewPosY, double NewWidth, double
 }
 
 TRect TIELayer::LayerRect() const {
-  return TRect{PosX(), PosY(), PosX() + Width(), PosY() + Height()};
+  // A huge position plus size would overflow: the far corner saturates.
+  const int32_t x = PosX(), y = PosY();
+  return TRect{x, y, TRect::Saturate(int64_t(x) + Width()), TRect::Saturate(int64_t(y) + Height())};
 }
 
 void TIELayer::SetLayerRect(const TRect& r) {
   SetPosXD(r.Left);
   SetPosYD(r.Top);
-  SetWidthD(r.Right - r.Left);
-  SetHeightD(r.Bottom - r.Top);
+  SetWidthD(double(r.Right) - r.Left);
+  SetHeightD(double(r.Bottom) - r.Top);
 }
 
 TRect TIELayer::ClientAreaBox() const {
@@ -235,17 +237,19 @@ TRect TIELayer::ClientAreaBox() const {
   r.Left = fOwner->OwnerXBmp2Scr(px);
   r.Top = fOwner->OwnerYBmp2Scr(py);
   if (fScaleLocking & ieslSize) {
-    r.Right = r.Left + w;
-    r.Bottom = r.Top + h;
+    r.Right = TRect::Saturate(int64_t(r.Left) + w);
+    r.Bottom = TRect::Saturate(int64_t(r.Top) + h);
     return r;
   }
-  r.Right = fOwner->OwnerXBmp2Scr(px + w);
-  r.Bottom = fOwner->OwnerYBmp2Scr(py + h);
+  // Doubles: a far-off layer must not overflow the corner sums.
+  const double px2 = double(px) + w, py2 = double(py) + h;
+  r.Right = fOwner->OwnerXBmp2Scr(px2);
+  r.Bottom = fOwner->OwnerYBmp2Scr(py2);
   // Never lose a document pixel through rounding of the conversion.
-  if (fOwner->OwnerXScr2Bmp(r.Left) > px) --r.Left;
-  if (fOwner->OwnerYScr2Bmp(r.Top) > py) --r.Top;
-  if (fOwner->OwnerXScr2Bmp(r.Right) < px + w) ++r.Right;
-  if (fOwner->OwnerYScr2Bmp(r.Bottom) < py + h) ++r.Bottom;
+  if (fOwner->OwnerXScr2Bmp(r.Left) > px && r.Left > INT32_MIN) --r.Left;
+  if (fOwner->OwnerYScr2Bmp(r.Top) > py && r.Top > INT32_MIN) --r.Top;
+  if (fOwner->OwnerXScr2Bmp(r.Right) < px2 && r.Right < INT32_MAX) ++r.Right;
+  if (fOwner->OwnerYScr2Bmp(r.Bottom) < py2 && r.Bottom < INT32_MAX) ++r.Bottom;
   return r;
 }
 

@@ -41,7 +41,7 @@ class TWindowSource {
  public:
   TWindowSource(const TIEBitmap& Src, const int32_t* XLUT, const int32_t* YLUT, int xDst, int yDst, int dxDst,
                 int dyDst, int xSrc, int ySrc, int dxSrc, int dySrc, const TClip& Clip, TResampleFilter Filter,
-                bool WantAlpha)
+                bool WantAlpha, bool InPlaceOk)
       : fW(Clip.x1 - Clip.x0) {
     if (Src.PixelFormat() != ie24RGB) {
       fConverted.Assign(Src);
@@ -76,8 +76,14 @@ class TWindowSource {
       const int k = Clip.y0 - yDst + j;
       fYs[j] = YLUT ? std::clamp(YLUT[k], 0, sh - 1) : NearestIndex(k, ySrc, dySrc, sh, dyDst);
     }
-    fRow.resize(size_t(fW) * 3);
-    if (fAlpha) fAlphaRow.resize(fW);
+    // A 1:1 window (no scaling, or lookup tables that step by one) reads the
+    // source rows in place instead of gathering them.
+    fContiguous = InPlaceOk && fW > 0;
+    for (int i = 1; i < fW && fContiguous; ++i) fContiguous = fXs[i] == fXs[0] + i;
+    if (!fContiguous) {
+      fRow.resize(size_t(fW) * 3);
+      if (fAlpha) fAlphaRow.resize(fW);
+    }
   }
 
   bool HasAlpha() const { return fAlpha != nullptr; }
@@ -92,6 +98,11 @@ class TWindowSource {
       return;
     }
     const uint8_t* s = fSrc->GetScanline(fYs[j]);
+    if (fContiguous) {
+      Bgr = s + int64_t(fXs[0]) * 3;
+      Alpha = fAlpha ? fAlpha->GetScanline(fYs[j]) + fXs[0] : nullptr;
+      return;
+    }
     uint8_t* d = fRow.data();
     for (int i = 0; i < fW; ++i, d += 3) {
       const uint8_t* p = s + int64_t(fXs[i]) * 3;
@@ -114,6 +125,7 @@ class TWindowSource {
   const TIEBitmap* fSrc = nullptr;
   const TIEBitmap* fAlpha = nullptr;
   bool fFiltered = false;
+  bool fContiguous = false;
   std::vector<int32_t> fXs, fYs;
   std::vector<uint8_t> fRow, fAlphaRow;
 };
@@ -144,12 +156,14 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& Dest, const int32_t* XLUT, const in
   const std::array<uint8_t, 256> eff = OpacityTable(Transparency, Opacity);
   if (eff[255] == 0) return;
   TWindowSource src(*this, XLUT, YLUT, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, clip, Filter,
-                    EnableAlpha);
+                    EnableAlpha, this != &Dest);
   if (!src.Ok()) return;
   const TBlendColorRow blend = BlendColorRowFor(RenderOperation);
   const int w = clip.x1 - clip.x0;
   std::vector<uint8_t> blended(blend ? size_t(w) * 3 : 0);
-  std::vector<uint8_t> alphaRow(src.HasAlpha() ? w : 0);
+  bool identity = true;
+  for (int a = 0; a < 256 && identity; ++a) identity = eff[a] == a;
+  std::vector<uint8_t> alphaRow(src.HasAlpha() && !identity ? w : 0);
   for (int y = clip.y0; y < clip.y1; ++y) {
     const uint8_t* bgr;
     const uint8_t* alpha;
@@ -160,8 +174,11 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& Dest, const int32_t* XLUT, const in
       bgr = blended.data();
     }
     if (alpha) {
-      for (int i = 0; i < w; ++i) alphaRow[i] = eff[alpha[i]];
-      MixRow(bgr, d, alphaRow.data(), w);
+      if (!identity) {
+        for (int i = 0; i < w; ++i) alphaRow[i] = eff[alpha[i]];
+        alpha = alphaRow.data();
+      }
+      MixRow(bgr, d, alpha, w);
     } else {
       MixRowConst(bgr, d, eff[255], w);
     }
@@ -185,7 +202,7 @@ void TIEBitmap::MergeWithAlpha(TIEBitmap& Dest, int DstX, int DstY, int DstWidth
   const std::array<uint8_t, 256> eff = OpacityTable(Transparency, 1.0);
   const double o = std::isfinite(Opacity) ? std::clamp(Opacity, 0.0, 1.0) : 1.0;
   TWindowSource src(*this, nullptr, nullptr, DstX, DstY, dw, dh, 0, 0, fWidth, fHeight, clip, ResampleFilter,
-                    true);
+                    true, this != &Dest);
   if (!src.Ok()) return;
   const TBlendColorRow blend = BlendColorRowFor(Operation);
   const int w = clip.x1 - clip.x0;

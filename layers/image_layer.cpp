@@ -282,6 +282,23 @@ TDPoint RotateAbout(double x, double y, double cx, double cy, double a) {
   return TDPoint{cx + dx * c + dy * s, cy - dx * s + dy * c};
 }
 
+// Whether PaintPicture may hand the unresized picture to the placement step
+// and let the renderer scale the visible part: no border, mask, effect, flip
+// or cropping works on the resized copy, and the renderer's scaling matches
+// Resample's (the same kernels; rfNone scales as rfNearest in both).
+bool ScalesWhileDrawing(const TIELayer& l, const TIEBitmap& Pic, int32_t bw, const TIEPaintContext& ctx) {
+  const bool effects = l.AlphaEdgeFeathering() > 0 || l.SoftShadow().Enabled || l.InnerGlow().Enabled;
+  return bw < 1 && !ctx.Mask && !effects && l.Flip() == fdNone && !l.Cropped() && !ctx.LayersCropped &&
+         Pic.PixelFormat() == ie24RGB;
+}
+
+// Packs what a rotated copy depends on besides its size and the layer's own
+// properties (whose changes clear the cache) into one exactly comparable number.
+double RotatedCopyKey(int32_t bw, TIEAntialiasMode rf, TResampleFilter filter, bool alpha) {
+  const double packed = (static_cast<double>(std::clamp(bw, 0, 1 << 20)) * 16 + static_cast<int>(rf)) * 64 + static_cast<int>(filter);
+  return packed * 2 + (alpha ? 1 : 0);
+}
+
 // Alpha of Lens: 255 inside the ellipse filling it (pixel centres), else 0.
 void MakeEllipticLens(TIEBitmap& Lens) {
   TIEBitmap* a = Lens.AlphaChannel();
@@ -388,17 +405,42 @@ void TIEImageLayer::PaintPicture(const TIEBitmap& Pic, TIEBitmap& Dst, const TIE
       PlaceLayerContent(*this, Pic, box, Dst, ctx);
       return;
     }
+    // Scaling only the visible part while drawing gives the pixels a whole
+    // resized copy would, as long as nothing works on the copy first.
+    if (ScalesWhileDrawing(*this, Pic, bw, ctx)) {
+      PlaceLayerContent(*this, Pic, box, Dst, ctx);
+      return;
+    }
     TIEBitmap copy;
     sized(copy);
     if (ctx.Mask) ApplyMask(copy, LayerRect(), const_cast<TIELayer&>(*ctx.Mask));
     PlaceLayerContent(*this, copy, box, Dst, ctx);
     return;
   }
-  TIEBitmap copy;
-  sized(copy);
   TIEAntialiasMode rf = ctx.RotationFilter;
   if (ctx.FastDrawingActive && (ctx.Effects & ieleNoRotationFilter)) rf = ierNone;
-  copy.Rotate(rot, rf, clNone);
+  // The rendering cache keeps the rotated copy; the layer's own changes clear
+  // it, and everything else the copy depends on is part of its key.
+  const bool cacheable = ctx.UseCaches && &Pic == fBitmap.get() && dw < 32768 && dh < 32768;
+  const int32_t sizeKey = cacheable ? (dw << 16 | dh) : 0;
+  const double drawKey = RotatedCopyKey(bw, rf, filter, ctx.EnableAlpha);
+  TIEBitmap local;
+  TIEBitmap* rotated = &local;
+  if (cacheable) {
+    if (!fCachedDrawBitmap) fCachedDrawBitmap = std::make_unique<TIEBitmap>();
+    rotated = fCachedDrawBitmap.get();
+  }
+  if (!cacheable || !fCachedDrawBitmapValid || fCachedDrawBitmapZoom != sizeKey ||
+      fCachedDrawBitmapScaling != drawKey) {
+    sized(*rotated);
+    rotated->Rotate(rot, rf, clNone);
+    if (cacheable) {
+      fCachedDrawBitmapValid = !rotated->IsEmpty();
+      fCachedDrawBitmapZoom = sizeKey;
+      fCachedDrawBitmapScaling = drawKey;
+    }
+  }
+  const TIEBitmap& copy = *rotated;
   const double cx = Trunc(dw * fRotateCenterX), cy = Trunc(dh * fRotateCenterY);
   const TDPoint c[4] = {RotateAbout(0, 0, cx, cy, rot), RotateAbout(dw, 0, cx, cy, rot),
                         RotateAbout(dw, dh, cx, cy, rot), RotateAbout(0, dh, cx, cy, rot)};

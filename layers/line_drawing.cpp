@@ -33,6 +33,9 @@ double Direction(const TDPoint& a, const TDPoint& b) {
 
 TPoint RoundPt(double x, double y) { return TPoint{IERound(x), IERound(y)}; }
 
+// Far-off points round to the ends of the int32 range: sums saturate there.
+int SatAdd(int64_t a, int64_t b) { return TRect::Saturate(a + b); }
+
 // Grows r to hold p (r starts as a point rectangle).
 void Enlarge(TRect& r, const TPoint& p) {
   r.Left = std::min(r.Left, p.X);
@@ -364,10 +367,10 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
     }
     if (penOn) {
       const int half = IERound(pw / 2);
-      covered.Left -= half;
-      covered.Top -= half;
-      covered.Right += half;
-      covered.Bottom += half;
+      covered.Left = SatAdd(covered.Left, -half);
+      covered.Top = SatAdd(covered.Top, -half);
+      covered.Right = SatAdd(covered.Right, half);
+      covered.Bottom = SatAdd(covered.Bottom, half);
     }
   } else {
     if (cv && penOn)
@@ -425,8 +428,8 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
         // The half size is truncated on the side of the smaller coordinate.
         const bool smallerX = atStart ? leftward : !leftward;
         const bool smallerY = atStart ? upward : !upward;
-        left = IERound(E.X) - (smallerX ? w / 2 : (w + 1) / 2);
-        top = IERound(E.Y) - (smallerY ? h / 2 : (h + 1) / 2);
+        left = SatAdd(IERound(E.X), -(smallerX ? w / 2 : (w + 1) / 2));
+        top = SatAdd(IERound(E.Y), -(smallerY ? h / 2 : (h + 1) / 2));
       } else {
         const double cx = (std::min(ad.X, bd.X) + std::max(ad.X, bd.X)) / 2;
         const double cy = (std::min(ad.Y, bd.Y) + std::max(ad.Y, bd.Y)) / 2;
@@ -434,10 +437,10 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
         top = Trunc(cy - h / 2.0);
         double d = IERound(pw + h / 2.0);
         if (pos == ielpBelow) d = -d;
-        left += Trunc(d * std::sin(-theta * kDegToRad));
-        top -= Trunc(d * std::cos(-theta * kDegToRad));
+        left = SatAdd(left, Trunc(d * std::sin(-theta * kDegToRad)));
+        top = SatAdd(top, -int64_t(Trunc(d * std::cos(-theta * kDegToRad))));
       }
-      const TRect box{left, top, left + w, top + h};
+      const TRect box{left, top, SatAdd(left, w), SatAdd(top, h)};
       Enlarge(covered, TPoint{box.Left, box.Top});
       Enlarge(covered, TPoint{box.Right, box.Bottom});
       P.Text = size.Text;

@@ -119,12 +119,12 @@ void TIELineLayer::ApplyPendingRotation() const {
 
 double TIELineLayer::PosXD() const {
   ApplyPendingRotation();
-  return PointsRect().Left - fOffset.Left;
+  return double(PointsRect().Left) - fOffset.Left;
 }
 
 double TIELineLayer::PosYD() const {
   ApplyPendingRotation();
-  return PointsRect().Top - fOffset.Top;
+  return double(PointsRect().Top) - fOffset.Top;
 }
 
 double TIELineLayer::WidthD() const {
@@ -153,7 +153,7 @@ void TIELineLayer::PositionShifted(double dx, double dy) {
 
 void TIELineLayer::WidthChanging(double& newWidth) {
   const double old = WidthD();
-  if (newWidth < old) newWidth = std::max<double>(newWidth, fOffset.Left + fOffset.Right + fLineWidth);
+  if (newWidth < old) newWidth = std::max<double>(newWidth, double(fOffset.Left) + fOffset.Right + fLineWidth);
   const int32_t dw = IERound(newWidth - old);
   if (dw == 0) return;
   // Dragging the right edge moves whichever end lies on the right.
@@ -163,7 +163,7 @@ void TIELineLayer::WidthChanging(double& newWidth) {
 
 void TIELineLayer::HeightChanging(double& newHeight) {
   const double old = HeightD();
-  if (newHeight < old) newHeight = std::max<double>(newHeight, fOffset.Top + fOffset.Bottom + fLineWidth);
+  if (newHeight < old) newHeight = std::max<double>(newHeight, double(fOffset.Top) + fOffset.Bottom + fLineWidth);
   const int32_t dh = IERound(newHeight - old);
   if (dh == 0) return;
   fPoints[fPoints[0].Y > fPoints[1].Y ? 0 : 1].Y += dh;
@@ -518,17 +518,19 @@ void TIELineLayer::LayoutPass(TIECanvas* Canvas, int32_t W, int32_t H, double ox
   fEndShapePoints = out.EndInfo;
   if (!calc && sx == 1 && sy == 1) fTextDrawFontH = out.FontHeight;
   if (calc) {
-    fOffset.Left = std::abs(C.Left);
-    fOffset.Top = std::abs(C.Top);
-    fOffset.Right = std::max(0, C.Right - std::max(pts[0].X, pts[1].X));
-    fOffset.Bottom = std::max(0, C.Bottom - std::max(pts[0].Y, pts[1].Y));
+    // 64-bit: far-off points leave C at the ends of the int32 range.
+    auto sat = [](int64_t v) { return TRect::Saturate(v); };
+    fOffset.Left = sat(std::abs(int64_t(C.Left)));
+    fOffset.Top = sat(std::abs(int64_t(C.Top)));
+    fOffset.Right = sat(std::max<int64_t>(0, int64_t(C.Right) - std::max(pts[0].X, pts[1].X)));
+    fOffset.Bottom = sat(std::max<int64_t>(0, int64_t(C.Bottom) - std::max(pts[0].Y, pts[1].Y)));
     // The pass ran before the offsets were known; move its records into the
     // box so hit tests agree with what a drawing at this size will report.
     const int dx = fOffset.Left, dy = fOffset.Top;
-    auto shift = [&](TPoint& p) { p = TPoint{p.X + dx, p.Y + dy}; };
+    auto shift = [&](TPoint& p) { p = TPoint{sat(int64_t(p.X) + dx), sat(int64_t(p.Y) + dy)}; };
     if (!fLabelDrawRect.IsEmpty())
-      fLabelDrawRect = TRect{fLabelDrawRect.Left + dx, fLabelDrawRect.Top + dy, fLabelDrawRect.Right + dx,
-                             fLabelDrawRect.Bottom + dy};
+      fLabelDrawRect = TRect{sat(int64_t(fLabelDrawRect.Left) + dx), sat(int64_t(fLabelDrawRect.Top) + dy),
+                             sat(int64_t(fLabelDrawRect.Right) + dx), sat(int64_t(fLabelDrawRect.Bottom) + dy)};
     shift(fTextDrawPos);
     for (TIEEndShapeDrawInfo* info : {&fStartShapePoints, &fEndShapePoints})
       for (int i = 0; i < info->PointCount; ++i) shift(info->Points[static_cast<size_t>(i)]);

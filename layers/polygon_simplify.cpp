@@ -104,7 +104,10 @@ std::vector<TDPoint> SimplifyToCount(const std::vector<TDPoint>& Points, int32_t
   const size_t limit = static_cast<size_t>(std::max<int32_t>(MaxPoints, 2));
   std::vector<TDPoint> cur;
   cur.reserve(Points.size());
-  for (const TDPoint& p : Points) cur.push_back(TDPoint{double(IERound(p.X)), double(IERound(p.Y))});
+  // Rounded in doubles: 32-bit rounding would clamp far-off outlines and
+  // change which points survive. Non-finite values count as 0.
+  auto whole = [](double v) { return std::isfinite(v) ? std::nearbyint(v) : 0.0; };
+  for (const TDPoint& p : Points) cur.push_back(TDPoint{whole(p.X), whole(p.Y)});
 
   double t = 0.1;
   while (cur.size() > limit) {

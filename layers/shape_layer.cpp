@@ -90,12 +90,11 @@ void TIEShapeLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Widt
   // Every drawing starts from a clean picture: transparent white with alpha,
   // opaque white without.
   if (!Dest) Dest = std::make_unique<TIEBitmap>();
-  if (EnableAlpha) {
-    Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clNone), 255);
-  } else {
-    Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clWhite), 255);
-    Dest->RemoveAlphaChannel();
-  }
+  const bool ok = EnableAlpha ? Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clNone), 255)
+                              : Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clWhite), 255);
+  // A size beyond what can be held draws nothing.
+  if (!ok) return;
+  if (!EnableAlpha) Dest->RemoveAlphaChannel();
 
   double aspect = 0;
   if (fAspectRatioLocked)

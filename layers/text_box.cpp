@@ -204,7 +204,12 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
                            kMaxFontHeight);
 
   // 6, 7. Box, at the frame's proportions when centred both ways.
-  int left = P.Box.Left, top = P.Box.Top, right = P.Box.Right, bottom = P.Box.Bottom;
+  // Far-off boxes (labels of lines with huge coordinates) are held to a range
+  // where adding insets and text extents cannot overflow; nothing that far is
+  // ever on a drawing surface.
+  constexpr int kFar = 1 << 28;
+  int left = std::clamp(P.Box.Left, -kFar, kFar), top = std::clamp(P.Box.Top, -kFar, kFar);
+  int right = std::clamp(P.Box.Right, -kFar, kFar), bottom = std::clamp(P.Box.Bottom, -kFar, kFar);
   if (P.AspectRatio != 0 && P.Alignment == iejCenter && P.Layout == ielCenter)
     ProportionalFrame(left, top, right, bottom, P.AspectRatio, P.ShapeAngle);
   const int Wb = std::max(0, right - left), Hb = std::max(0, bottom - top);

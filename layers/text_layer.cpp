@@ -436,12 +436,11 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   std::unique_ptr<TIECanvas> canvas;
   if (drawing) {
     if (!Dest) Dest = std::make_unique<TIEBitmap>();
-    if (EnableAlpha) {
-      Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone));
-    } else {
-      Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite));
-      Dest->RemoveAlphaChannel();
-    }
+    const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone))
+                                : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite));
+    // A size beyond what can be held draws nothing.
+    if (!ok) return;
+    if (!EnableAlpha) Dest->RemoveAlphaChannel();
     canvas = std::make_unique<TIECanvas>(*Dest);
   }
 

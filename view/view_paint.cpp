@@ -300,7 +300,8 @@ void TZuzirIzView::SetLayersGripStyle(TColor BorderColor, TColor FillColor, TBru
 std::array<TPoint, 4> TZuzirIzView::LayerScreenCorners(int32_t LayerIndex) const {
   const TIELayer* l = Layers(LayerIndex);
   const TRect b = l->ClientAreaBox();
-  const double rot = l->Rotate();
+  // Only image layers turn their box; vector kinds draw turned inside it.
+  const double rot = LayerFrameAngle(*l);
   if (rot == 0) return {TPoint{b.Left, b.Top}, TPoint{b.Right, b.Top}, TPoint{b.Right, b.Bottom},
                         TPoint{b.Left, b.Bottom}};
   // Turned about the rotation centre as the layer itself is drawn.
@@ -329,7 +330,7 @@ TPoint TZuzirIzView::GripCenter(int32_t LayerIndex, TIEGrip Grip) const {
     case ieRotate: {
       // At the end of a stick from the right side, pointing the way the layer is turned.
       const TIELayer* l = Layers(LayerIndex);
-      const double a = l->Rotate() * M_PI / 180.0, len = 6.0 * fLyrGripStyle.Size;
+      const double a = LayerFrameAngle(*l) * M_PI / 180.0, len = 6.0 * fLyrGripStyle.Size;
       const TPoint m = mid(c[1], c[2]);
       return TPoint{m.X + IERound(len * std::cos(a)), m.Y - IERound(len * std::sin(a))};
     }

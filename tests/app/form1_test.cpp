@@ -55,6 +55,9 @@ class Form1Test : public QObject {
     QCOMPARE(f.StatusPanels[2]->text(), QString("Color: RGB24-bit"));
     QCOMPARE(f.StatusPanels[3]->text(), QString("Zoom: 100.0%"));
     QVERIFY(f.StatusPanels[4]->text().isEmpty());
+    QVERIFY(f.StatusPanels[5]->text().isEmpty());
+    QVERIFY(f.StatusPanels[10]->text().isEmpty());
+    QVERIFY(f.StatusPanels[11]->text().isEmpty());
     QCOMPARE(f.StatusPanels[6]->text(), QString("Layer Name: Background"));
     QCOMPARE(f.StatusPanels[7]->text(), QString("Layer Kind: Image"));
     QVERIFY(f.StatusPanels[8]->text().startsWith("Width: 1"));
@@ -114,6 +117,22 @@ class Form1Test : public QObject {
     QVERIFY(p->PointCount() > 10);
     QVERIFY(p->PolylineClosed());
     QCOMPARE(QString::fromStdString(p->Name()), QString("Polyline Layer 4"));
+  }
+
+  void addedLayersShowInTheView() {
+    TestForm f;
+    f.resize(1300, 700);
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    QTest::mouseClick(f.AddLineLayer1, Qt::LeftButton);
+    QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+    QApplication::processEvents();
+    const TRect box = f.View().Layers(1)->ClientAreaBox();
+    const QImage shot = f.ZuzirIzView1->viewport()->grab().toImage();
+    if (qEnvironmentVariableIsSet("ZZ_SHOT")) shot.save(qEnvironmentVariable("ZZ_SHOT"));
+    // The shape's fill (green from the shape tab) at its centre, the border black.
+    const QColor centre = shot.pixelColor((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+    QCOMPARE(centre, QColor(0, 128, 0));
+    QVERIFY(f.errors.isEmpty());
   }
 
   void backgroundCannotBeRemoved() {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "daz/container.h"
 #include "daz/stream.h"
+#include "layers/layer_factory.h"
 #include "imageio/io.h"
 #include "layers/shape_catalogue.h"
 
@@ -228,6 +230,23 @@ TEST_F(Cli, RenderFlattensAPicture) {
   ASSERT_EQ(back.Width(), 6);
   EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{0, 0, 255}));
   EXPECT_EQ(back.GetPixelRGB(5, 0), (TRGB{255, 0, 0}));
+}
+
+TEST_F(Cli, RenderFlattensALayeredDocument) {
+  TIELayerStack doc(DefaultLayerFactory());
+  doc.IEBitmap()->Allocate(20, 10, TColor(0xFFFFFF), 255);
+  const int32_t i = doc.LayersAdd(ielkImage, 5, 2, 4, 4);
+  doc.Layers(i)->GetBitmap()->Fill(clRed);
+  const std::string daz = Path("doc.daz");
+  LayersSaveToFile(doc, daz, -2);
+  const Result r = Run({"render", daz, Path("flat.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  TIEBitmap back;
+  TIOFileType type = 0;
+  ASSERT_TRUE(Read(Path("flat.png"), back, type));
+  ASSERT_EQ(back.Width(), 20);
+  EXPECT_EQ(back.GetPixelRGB(6, 3), (TRGB{0, 0, 255}));
+  EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{255, 255, 255}));
 }
 
 }  // namespace
