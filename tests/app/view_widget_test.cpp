@@ -366,9 +366,19 @@ class ViewWidgetTest : public QObject {
     QVERIFY(last > 1e6);
     QVERIFY(last * 300 / 100 <= double(1 << 28));
     e.Grab();
-    QEXPECT_FAIL("", "A shape layer is drawn at its whole zoomed box, which the canvas refuses "
-                 "beyond 32767 pixels", Continue);
     QVERIFY2(e.errors.isEmpty(), qPrintable(e.errors.join("; ")));
+    // The red layer still shows where it is scrolled into view.
+    for (double z : {last, 40000.0, 3000.0}) {
+      e.view().SetZoom(z);
+      const QPoint mid(e.port()->width() / 2, e.port()->height() / 2);
+      e.view().SetViewXY(Trunc(90 * z / 100) - mid.x(), Trunc(80 * z / 100) - mid.y());
+      QVERIFY(std::abs(e.view().XScr2Bmp(mid.x()) - 90) <= 1);
+      QVERIFY(std::abs(e.view().YScr2Bmp(mid.y()) - 80) <= 1);
+      if (z > 32767)  // the layer is 100 pixels wide
+        QEXPECT_FAIL("", "A vector layer whose zoomed box is past 32767 pixels is not drawn at all, "
+                     "not even its visible part", Continue);
+      QCOMPARE(e.Grab().pixel(mid), qRgb(255, 0, 0));
+    }
     const qsizetype reported = e.errors.size();
 
     // Back at 100 % everything draws again.
