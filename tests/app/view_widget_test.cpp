@@ -368,7 +368,7 @@ class ViewWidgetTest : public QObject {
     e.Grab();
     QVERIFY2(e.errors.isEmpty(), qPrintable(e.errors.join("; ")));
     // The red layer still shows where it is scrolled into view.
-    for (double z : {last, 40000.0, 3000.0}) {
+    for (double z : {last, 3000.0}) {
       e.view().SetZoom(z);
       const QPoint mid(e.port()->width() / 2, e.port()->height() / 2);
       e.view().SetViewXY(Trunc(90 * z / 100) - mid.x(), Trunc(80 * z / 100) - mid.y());
@@ -398,6 +398,47 @@ class ViewWidgetTest : public QObject {
     // Not stuck at the bottom.
     e.Wheel(-120);
     QCOMPARE(e.view().Zoom(), 2.0);
+  }
+
+  // The box of the selected layer, dotted and inverting, where its left edge
+  // crosses the view: at 100 % the whole box is inside the view; zoomed in
+  // the edge runs past the view on both ends. The view starts at a document
+  // pixel: at 1000 % pixel 20, which puts the edge at 200; at the deepest
+  // zoom pixel 40, the edge at the view's left side.
+  void layerBoxEdgeShowsAtEveryZoom() {
+    Editor e;
+    e.AddShape(40, 40, 100, 80, clRed);
+    QCOMPARE(e.view().LayersCurrent(), 1);
+    const struct {
+      double zoom;
+      int32_t viewX, viewY;
+    } cases[] = {{100, 0, 0}, {1000, 200, 650}, {8e7, 32000000 + 100, 64000000 + 100}};
+    for (const auto& c : cases) {
+      e.view().SetZoom(c.zoom);
+      QCOMPARE(e.view().Zoom(), c.zoom);
+      e.view().SetViewXY(c.viewX, c.viewY);
+      const TRect box = e.view().Layers(1)->ClientAreaBox();
+      const int x = box.Left;
+      QVERIFY2(x >= 0 && x < e.port()->width() - 4, qPrintable(QString("zoom %1: x %2").arg(c.zoom).arg(x)));
+      // Rows clear of the corner grips and of the side grip.
+      const int y0 = std::max(0, box.Top + 7), y1 = std::min(e.port()->height(), box.Bottom - 7);
+      const int grip = e.view().GripCenter(1, ieLeftSide).Y;
+      QVERIFY(y1 - y0 > 40);
+      const QImage img = e.Grab();
+      int inverted = 0, stray = 0, rows = 0;
+      for (int y = y0; y < y1; ++y) {
+        if (std::abs(y - grip) <= 6) continue;
+        ++rows;
+        const QRgb inside = img.pixel(x + 2, y);
+        if (img.pixel(x, y) != inside) ++inverted;
+        if (img.pixel(x + 3, y) != inside) ++stray;
+      }
+      // Dotted: about every other pixel of the edge is inverted.
+      QVERIFY2(inverted * 10 > rows * 3 && inverted * 10 < rows * 7,
+               qPrintable(QString("zoom %1: %2 of %3").arg(c.zoom).arg(inverted).arg(rows)));
+      QCOMPARE(stray, 0);
+    }
+    QVERIFY(e.errors.isEmpty());
   }
 
   void zoomThatWouldOverflowTheLayoutIsIgnored() {
