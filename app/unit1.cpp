@@ -1,4 +1,5 @@
 #include "app/unit1.h"
+#include "app/shape_list_delegate.h"
 
 #include "app/autosave.h"
 #include "app/document_state.h"
@@ -341,6 +342,7 @@ QWidget* TForm1::BuildShapeTab() {
   Shape1->setToolTip("Shape layer style");
   Shape1->addItem("Filled at runtime...");
   Shape1->setMinimumWidth(180);
+  InstallShapeListDelegate(Shape1, [this] { return ShapePreviewColor(); });
   row->addWidget(Shape1);
   row->addWidget(Label(page, "Border"));
   ShapeLayerBorderColor1 = ColorBox(page, "ShapeLayerBorderColor1", "Shape layer border color", true, clNone);

@@ -87,8 +87,44 @@ class TPixelPen {
   }
 
  private:
-  // From a to b, b itself excluded (the next segment starts there).
+  // From a to b, b itself excluded (the next segment starts there). A
+  // segment reaching outside the bitmap is walked only where it can show, so
+  // a box at a high zoom costs its visible length; the dash keeps its phase.
   void Segment(TPoint a, TPoint b) {
+    const int64_t steps = std::max(std::abs(int64_t(b.X) - a.X), std::abs(int64_t(b.Y) - a.Y));
+    const int32_t W = fBmp.Width(), H = fBmp.Height();
+    const bool inside = std::min(a.X, b.X) >= -1 && std::max(a.X, b.X) <= W && std::min(a.Y, b.Y) >= -1 &&
+                        std::max(a.Y, b.Y) <= H;
+    if (!inside && steps > 0) {
+      // The part of the segment within the bitmap and a margin of 2 pixels.
+      double t0 = 0, t1 = 1;
+      const double px = a.X, py = a.Y, ex = double(b.X) - a.X, ey = double(b.Y) - a.Y;
+      auto clip = [&](double p, double q) {  // keeps the t with p * t <= q
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+      };
+      if (!clip(-ex, px + 2) || !clip(ex, W + 1 - px) || !clip(-ey, py + 2) || !clip(ey, H + 1 - py)) {
+        fStep += steps;
+        return;
+      }
+      const int64_t k0 = static_cast<int64_t>(std::floor(t0 * steps));
+      const int64_t k1 = std::min<int64_t>(steps, static_cast<int64_t>(std::ceil(t1 * steps)));
+      const TPoint c{static_cast<int32_t>(std::lround(px + ex * k0 / steps)),
+                     static_cast<int32_t>(std::lround(py + ey * k0 / steps))};
+      const TPoint d{static_cast<int32_t>(std::lround(px + ex * k1 / steps)),
+                     static_cast<int32_t>(std::lround(py + ey * k1 / steps))};
+      const int64_t start = fStep;
+      fStep = start + k0;
+      Walk(c, d);
+      fStep = start + steps;
+      return;
+    }
+    Walk(a, b);
+  }
+  void Walk(TPoint a, TPoint b) {
     int32_t x = a.X, y = a.Y;
     const int32_t dx = std::abs(b.X - x), dy = -std::abs(b.Y - y);
     const int32_t sx = x < b.X ? 1 : -1, sy = y < b.Y ? 1 : -1;

@@ -12,6 +12,9 @@ namespace zz {
 namespace {
 
 constexpr std::array<double, 9> kZoomSteps = {1, 5, 10, 25, 33, 50, 75, 100, 150};
+// Largest zoomed document side: the layout adds offsets and extents to it in
+// 32-bit control coordinates, which must not saturate.
+constexpr double kMaxZoomedSide = 1 << 28;
 
 }  // namespace
 
@@ -38,6 +41,10 @@ void TZuzirIzView::StoreZoomKeepCentre(double zx, double zy) {
 void TZuzirIzView::SetZoomEx(TZoomKind Kind, double Value, bool FromFit) {
   ViewChanging(2, Value);
   if (!(Value > 0) || !std::isfinite(Value)) return;
+  const double side = Kind == zkX   ? MaxLayerWidth()
+                      : Kind == zkY ? MaxLayerHeight()
+                                    : std::max(MaxLayerWidth(), MaxLayerHeight());
+  if (side * Value / 100.0 > kMaxZoomedSide) return;
   const bool differs = Kind == zkX   ? Value != fZoomX
                        : Kind == zkY ? Value != fZoomY
                                      : (Value != fZoomX || Value != fZoomY);

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 #include "document/ie_exception.h"
 #include "imageio/file_types.h"
 #include "view/layer_keys.h"
@@ -90,10 +92,12 @@ TZuzirIzViewWidget::TZuzirIzViewWidget(QWidget* parent)
   fTimer.setSingleShot(false);
   connect(&fTimer, &QTimer::timeout, this, [this] { Guard([&] { fView->TimerTick(); }); });
   fView->SetHost(this);
+  fView->SetClipboard(&fClipboard);
 }
 
 TZuzirIzViewWidget::~TZuzirIzViewWidget() {
   fTimer.stop();
+  fView->SetClipboard(nullptr);
   fView->SetHost(nullptr);
 }
 
@@ -139,10 +143,9 @@ void TZuzirIzViewWidget::HostStartTimer(int32_t IntervalMs) { fTimer.start(Inter
 void TZuzirIzViewWidget::HostStopTimer() { fTimer.stop(); }
 void TZuzirIzViewWidget::HostSetCursor(int32_t Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
 
-void TZuzirIzViewWidget::HostSetMouseCapture(bool Capture) {
-  if (Capture) viewport()->grabMouse();
-  else viewport()->releaseMouse();
-}
+// Qt already sends every move and the release of a drag to the widget the
+// button went down on; an explicit grab could only outlive a lost release.
+void TZuzirIzViewWidget::HostSetMouseCapture(bool) {}
 
 void TZuzirIzViewWidget::HostSetFocus() { setFocus(); }
 
@@ -158,7 +161,8 @@ void TZuzirIzViewWidget::HostShowTextEditor(const TRect& Box, const std::string&
     fEditor->setFrame(false);
   }
   QFont f(QString::fromStdString(Font.Name));
-  f.setPixelSize(std::max(1, static_cast<int>(Font.Height() * fView->Zoom() / 100.0)));
+  // The view already sized the font for the zoom.
+  f.setPixelSize(std::max(1, Font.Height()));
   f.setBold(Font.Style & fsBold);
   f.setItalic(Font.Style & fsItalic);
   fEditor->setFont(f);
@@ -187,31 +191,47 @@ bool TZuzirIzViewWidget::HostOpenPictureDialog(std::string& FileName) {
   return true;
 }
 
+void TZuzirIzViewWidget::ReportPaintError(const QString& Message) {
+  if (fPaintFailed) return;
+  fPaintFailed = true;
+  if (fOnError) fOnError(Message);
+}
+
 void TZuzirIzViewWidget::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
+  const QRect r = e->rect();
   try {
-    const QRect r = e->rect();
     const TRect clip{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     fView->Paint(&clip);
+    // The view swallows its rendering errors and keeps the buffer dirty to
+    // try again; a dirty buffer after an unlocked paint is such a failure.
+    const bool failed = fView->PaintLockCount() == 0 && fView->BackBufferDirty();
     const TIEBitmap& bb = fView->BackBuffer();
-    if (bb.IsEmpty()) {
-      p.fillRect(r, palette().window());
+    if (failed || bb.IsEmpty()) p.fillRect(r, palette().window());
+    if (failed) {
+      ReportPaintError(tr("The view could not be drawn."));
       return;
     }
+    fPaintFailed = false;
+    if (bb.IsEmpty()) return;
     if (fFrame.width() != bb.Width() || fFrame.height() != bb.Height())
       fFrame = QImage(bb.Width(), bb.Height(), QImage::Format_RGB32);
     bb.DrawToCanvas(fFrame.bits(), fFrame.bytesPerLine(), fFrame.width(), fFrame.height(), 0, 0);
     p.drawImage(r.topLeft(), fFrame, r);
   } catch (const std::exception& ex) {
-    p.fillRect(e->rect(), palette().window());
-    if (fOnError) fOnError(QString::fromUtf8(ex.what()));
+    p.fillRect(r, palette().window());
+    ReportPaintError(QString::fromUtf8(ex.what()));
   } catch (...) {
-    p.fillRect(e->rect(), palette().window());
+    p.fillRect(r, palette().window());
+    ReportPaintError(tr("Unexpected error"));
   }
 }
 
 void TZuzirIzViewWidget::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  // Showing or hiding a bar resizes the viewport while the view sets its
+  // bars; the view checks the new size itself once it is done.
+  if (fSyncingBars) return;
   Guard([&] { fView->HostResized(); });
 }
 
@@ -239,19 +259,30 @@ void TZuzirIzViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TZuzirIzViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The double click first, then the press it also is (which keeps an
+  // editor the double click opened).
   const QPoint pt = e->position().toPoint();
+  const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
   Guard([&] {
-    fView->MouseDown(ButtonOf(e->button()),
-                     static_cast<TShiftState>(ShiftStateOf(e->modifiers(), e->buttons()) | ssDouble), pt.x(), pt.y());
+    if (e->button() == Qt::LeftButton) fView->MouseDblClick(shift, pt.x(), pt.y());
+    fView->MouseDown(ButtonOf(e->button()), static_cast<TShiftState>(shift | ssDouble), pt.x(), pt.y());
   });
 }
 
 void TZuzirIzViewWidget::wheelEvent(QWheelEvent* e) {
-  const QPoint pt = e->position().toPoint();
-  const int delta = e->angleDelta().y();
-  if (delta == 0) return;
-  Guard([&] { fView->MouseWheel(delta, ShiftStateOf(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
   e->accept();
+  // One view step per notch of 120; fine-grained wheels and touch pads send
+  // parts of a notch, which add up.
+  fWheelRest += e->angleDelta().y();
+  const int notches = fWheelRest / kWheelNotch;
+  if (notches == 0) return;
+  fWheelRest -= notches * kWheelNotch;
+  const QPoint pt = e->position().toPoint();
+  const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+  Guard([&] {
+    for (int i = 0; i < std::abs(notches); ++i)
+      fView->MouseWheel(notches > 0 ? kWheelNotch : -kWheelNotch, shift, pt.x(), pt.y());
+  });
 }
 
 void TZuzirIzViewWidget::keyPressEvent(QKeyEvent* e) {

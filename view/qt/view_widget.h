@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "view/qt/qt_clipboard.h"
 #include "view/view.h"
 #include "view/view_host.h"
 
@@ -44,7 +45,9 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   void HostHideTextEditor() override;
   bool HostOpenPictureDialog(std::string& FileName) override;
 
-  // Error text of a failed paint or event (shown by the window).
+  // Error text of a failed event, and of a paint that could not draw the view
+  // (once per run of failed paints, so that a message box over the view does
+  // not report the same failure on every repaint).
   std::function<void(const QString& Message)> fOnError;
 
  protected:
@@ -64,12 +67,18 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   // Runs f; engine exceptions never escape a Qt event handler.
   template <class F>
   void Guard(F&& f);
+  void ReportPaintError(const QString& Message);
 
+  // Declared first: the view's clipboard outlives the view.
+  TQtClipboard fClipboard;
   std::unique_ptr<TZuzirIzView> fView;
   QTimer fTimer;
   QImage fFrame;
   QLineEdit* fEditor = nullptr;
   bool fSyncingBars = false;
+  bool fPaintFailed = false;
+  static constexpr int kWheelNotch = 120;
+  int fWheelRest = 0;  // wheel turn not yet used, in eighths of a degree
 };
 
 // Qt modifiers and buttons in the engine's shift-state form.
