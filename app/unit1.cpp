@@ -572,7 +572,6 @@ void TForm1::ConnectHandlers() {
   };
   ZuzirIzView1->fOnError = [this](const QString& m) { fShowError(m); };
   ZuzirIzMView1->fOnImageSelect = [this](int idx) { Run([this, idx] { ZuzirIzMView1ImageSelect(idx); }); };
-  ZuzirIzMView1->SetPreviewColor([this] { return ShapePreviewColor(); });
 }
 
 void TForm1::FormCreate() {

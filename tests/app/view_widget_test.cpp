@@ -374,9 +374,6 @@ class ViewWidgetTest : public QObject {
       e.view().SetViewXY(Trunc(90 * z / 100) - mid.x(), Trunc(80 * z / 100) - mid.y());
       QVERIFY(std::abs(e.view().XScr2Bmp(mid.x()) - 90) <= 1);
       QVERIFY(std::abs(e.view().YScr2Bmp(mid.y()) - 80) <= 1);
-      if (z > 32767)  // the layer is 100 pixels wide
-        QEXPECT_FAIL("", "A vector layer whose zoomed box is past 32767 pixels is not drawn at all, "
-                     "not even its visible part", Continue);
       QCOMPARE(e.Grab().pixel(mid), qRgb(255, 0, 0));
     }
     const qsizetype reported = e.errors.size();

@@ -25,8 +25,6 @@ class TZuzirIzMViewWidget : public QAbstractScrollArea {
   int ImageAt(const QPoint& p) const;
 
   std::function<void(int idx)> fOnImageSelect;
-  // Colour of the shape previews elsewhere in the window (not used here).
-  void SetPreviewColor(std::function<TColor()>) {}
 
  protected:
   void paintEvent(QPaintEvent* e) override;
