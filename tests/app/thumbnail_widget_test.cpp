@@ -1,4 +1,5 @@
 // The thumbnail column: items drawn from the model, clicks select.
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -32,6 +33,27 @@ class ThumbnailWidgetTest : public QObject {
     QCOMPARE(w.Model().SelectedImage(), 1);
     QCOMPARE(w.ImageAt(QPoint(5, w.ItemRect(2).center().y())), 2);
     QCOMPARE(w.ImageAt(QPoint(5, w.ItemRect(2).bottom() + 200)), -1);
+  }
+
+  void itemsAreExposedToAccessibility() {
+    TZuzirIzView view;
+    view.IEBitmap()->Allocate(64, 48, TColor(0xFFFFFF), 255);
+    view.Layers(0)->SetName("Background");
+    view.LayersAdd(ielkShape, 1, 1, 20, 20);
+    view.Layers(1)->SetName("Star");
+    TZuzirIzMViewWidget w;
+    w.setAccessibleName("Layers");
+    w.show();
+    w.Model().AssignLayers(view, true, true, iemtpTop, false);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QString("Star"));
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QString("Background"));
+    QVERIFY(list->child(1)->state().selected);
+    QCOMPARE(list->child(1), list->child(1));  // reused, not made anew
+    QCOMPARE(list->indexOfChild(list->child(1)), 1);
   }
 
   void manyLayersScroll() {

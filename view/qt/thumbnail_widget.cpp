@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "document/colors.h"
+#include "view/qt/thumbnail_accessible.h"
 
 namespace zz {
 
@@ -32,6 +33,7 @@ constexpr int kCaptionHeight = 16;
 }  // namespace
 
 TZuzirIzMViewWidget::TZuzirIzMViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallThumbnailAccessibility();
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
