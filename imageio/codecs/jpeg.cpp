@@ -1,5 +1,6 @@
 // JPEG through libjpeg-turbo. Errors longjmp back to the call; a truncated
 // stream (libjpeg would pad it with grey) counts as a failed read.
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 
@@ -54,6 +55,12 @@ bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params)
   jpeg_mem_src(&ci, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&ci, TRUE) != JPEG_HEADER_OK) return false;
   if (!IEValidSize(ci.image_width, ci.image_height)) return false;
+  // Every 8 x 8 block of every component takes at least a few bits of
+  // entropy-coded data; a few bytes claiming a gigapixel are refused before
+  // the picture is reserved (half a bit per block is far below any encoder).
+  const double blocks = std::ceil(ci.image_width / 8.0) * std::ceil(ci.image_height / 8.0) *
+                        std::max(1, ci.num_components);
+  if (blocks / 16.0 > static_cast<double>(size) + 4096.0) return false;
   // Memory for progressive coefficient buffers grows with the picture; keep
   // a decompression bomb from reserving more than the picture itself needs.
   ci.mem->max_memory_to_use = 1024L * 1024 * 1024;
