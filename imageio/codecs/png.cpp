@@ -118,16 +118,23 @@ bool Decode(ReadState& s, TIOParams& params) {
   if (!bilevel && IEProfileLayoutOf(pf, layout) &&
       png_get_iCCP(s.png, s.info, &iccName, &iccCompression, &icc, &iccLen) && icc)
     s.profile.Open(icc, iccLen, layout);
-  s.pixels.resize(rowBytes * h);
+  // Without alpha libpng's rows are the bitmap's own (B, G, R order, native
+  // 16-bit samples, packed bits); decode straight into it.
+  const bool direct = !hasAlpha && rowBytes <= size_t(s.bmp.RowLen());
   s.rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.pixels.data() + rowBytes * y;
+  if (direct) {
+    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.bmp.GetScanline(int(y));
+  } else {
+    s.pixels.resize(rowBytes * h);
+    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.pixels.data() + rowBytes * y;
+  }
   png_read_image(s.png, s.rows.data());
   png_read_end(s.png, nullptr);
   TIEBitmap* alpha = hasAlpha ? s.bmp.AlphaChannel() : nullptr;
   for (png_uint_32 y = 0; y < h; ++y) {
     uint8_t* dst = s.bmp.GetScanline(int(y));
-    if (bilevel) {
-      std::memcpy(dst, s.rows[y], (w + 7) / 8);
+    if (direct) {
+      s.profile.ConvertRow(dst, dst, int(w));
       continue;
     }
     StoreRow(s.rows[y], int(w), ch, outDepth / 8, hasAlpha, rgb, dst,
