@@ -91,6 +91,19 @@ int Info(const std::string& File, std::FILE* Out, std::FILE* Err) {
   return kExitOK;
 }
 
+int Probe(const std::string& File, std::FILE* Out, std::FILE* Err) {
+  std::vector<uint8_t> bytes;
+  if (!IEReadFileBytes(File, bytes)) {
+    std::fprintf(Err, "zuziriz-cli: cannot read '%s'\n", File.c_str());
+    return kExitInput;
+  }
+  const TIOFileType byExt = IEExtToFileFormat(IEExtractExtension(File));
+  const TIOFileType byContent = FindBufferFormat(bytes.data(), bytes.size());
+  std::fprintf(Out, "extension: %d %s\n", byExt, TypeName(byExt).c_str());
+  std::fprintf(Out, "content: %d %s\n", byContent, TypeName(byContent).c_str());
+  return kExitOK;
+}
+
 int Convert(const std::string& Input, const std::string& Output, std::FILE* Err) {
   std::vector<uint8_t> bytes;
   TIOFileType type = ioUnknown;

@@ -19,6 +19,9 @@ enum : int {
 // Type, size, pixel format and image count of a picture; header fields and
 // layer kinds of a DAZ document.
 int Info(const std::string& File, std::FILE* Out, std::FILE* Err);
+// The type File's extension names and the type its content shows, number and
+// name each ("0 unknown" when there is none).
+int Probe(const std::string& File, std::FILE* Out, std::FILE* Err);
 // A flat picture converted to the type named by Output's extension.
 int Convert(const std::string& Input, const std::string& Output, std::FILE* Err);
 // A document (or a flat picture) flattened into one picture.

@@ -18,6 +18,7 @@ void PrintHelp(std::FILE* out) {
                "Commands:\n"
                "  info FILE         type, size, pixel format and image count of a picture;\n"
                "                    version and layers of a DAZ document\n"
+               "  probe FILE        the type chosen by FILE's extension and by its content\n"
                "  convert IN OUT    convert a picture to the type named by OUT's extension\n"
                "  render FILE OUT   flatten a document or picture into the picture OUT\n"
                "  shapes            list the names of the shape catalogue\n"
@@ -43,6 +44,7 @@ int Run(int argc, char** argv) {
   using namespace zz::cli;
   const std::string cmd = argv[1];
   if (cmd == "info") return Args(argc, 1, "info FILE") ? Info(argv[2], stdout, stderr) : kExitUsage;
+  if (cmd == "probe") return Args(argc, 1, "probe FILE") ? Probe(argv[2], stdout, stderr) : kExitUsage;
   if (cmd == "convert")
     return Args(argc, 2, "convert IN OUT") ? Convert(argv[2], argv[3], stderr) : kExitUsage;
   if (cmd == "render")

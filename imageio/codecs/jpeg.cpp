@@ -3,11 +3,13 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "imageio/codec_util.h"
+#include "imageio/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {
@@ -47,12 +49,29 @@ struct DecodeState {
   ErrorMgr err;
   TIEBitmap bmp;
   std::vector<uint8_t> row;
+  // libjpeg hands the assembled profile out in malloc'd memory.
+  struct Free {
+    void operator()(JOCTET* p) const { std::free(p); }
+  };
+  std::unique_ptr<JOCTET, Free> icc;
+  TIEColorProfileTransform profile;
 };
+
+// The embedded ICC profile (APP2 "ICC_PROFILE" markers, in sequence) as a
+// transform to sRGB; stays closed when there is none or it is unusable.
+void OpenProfile(DecodeState& s, TIEProfileLayout layout) {
+  JOCTET* data = nullptr;
+  unsigned int len = 0;
+  if (!jpeg_read_icc_profile(&s.cinfo, &data, &len)) return;
+  s.icc.reset(data);
+  if (len <= kMaxICCProfileSize) s.profile.Open(data, len, layout);
+}
 
 bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params) {
   jpeg_decompress_struct& ci = s.cinfo;
   if (setjmp(s.err.jump)) return false;
   jpeg_mem_src(&ci, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&ci, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&ci, TRUE) != JPEG_HEADER_OK) return false;
   if (!IEValidSize(ci.image_width, ci.image_height)) return false;
   // Every 8 x 8 block of every component takes at least a few bits of
@@ -89,12 +108,16 @@ bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params)
   if (cmyk) s.row.resize(size_t(w) * 4);
   // Photoshop's Adobe marker stores CMYK inverted (0 = full ink).
   const bool inverted = ci.saw_Adobe_marker;
+  OpenProfile(s, cmyk ? (inverted ? iplCMYK8Inverted : iplCMYK8) : native == ie8g ? iplGrey8 : iplBGR8);
+  const bool convert = s.profile.IsOpen();
   while (ci.output_scanline < ci.output_height) {
     int y = int(ci.output_scanline);
     uint8_t* dst = s.bmp.GetScanline(y);
     JSAMPROW rp = cmyk ? s.row.data() : dst;
     if (jpeg_read_scanlines(&ci, &rp, 1) != 1) return false;
-    if (cmyk) {
+    if (convert) {
+      s.profile.ConvertRow(rp, dst, w);
+    } else if (cmyk) {
       const uint8_t* p = s.row.data();
       for (int x = 0; x < w; ++x, p += 4, dst += 3) {
         int c = p[0], m = p[1], yy = p[2], k = p[3];

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include "imageio/codec_util.h"
+#include "imageio/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {
@@ -42,6 +43,7 @@ struct ReadState {
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
   TIEBitmap bmp;
+  TIEColorProfileTransform profile;
   ~ReadState() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
@@ -108,20 +110,36 @@ bool Decode(ReadState& s, TIOParams& params) {
   if (rowBytes == 0 || uint64_t(rowBytes + 1) * h > uint64_t(s.reader.size) * 1032 + (1u << 20))
     return false;
   if (!s.bmp.Allocate(int(w), int(h), pf)) return false;
-  s.pixels.resize(rowBytes * h);
+  png_charp iccName = nullptr;
+  int iccCompression = 0;
+  png_bytep icc = nullptr;
+  png_uint_32 iccLen = 0;
+  TIEProfileLayout layout;
+  if (!bilevel && IEProfileLayoutOf(pf, layout) &&
+      png_get_iCCP(s.png, s.info, &iccName, &iccCompression, &icc, &iccLen) && icc)
+    s.profile.Open(icc, iccLen, layout);
+  // Without alpha libpng's rows are the bitmap's own (B, G, R order, native
+  // 16-bit samples, packed bits); decode straight into it.
+  const bool direct = !hasAlpha && rowBytes <= size_t(s.bmp.RowLen());
   s.rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.pixels.data() + rowBytes * y;
+  if (direct) {
+    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.bmp.GetScanline(int(y));
+  } else {
+    s.pixels.resize(rowBytes * h);
+    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.pixels.data() + rowBytes * y;
+  }
   png_read_image(s.png, s.rows.data());
   png_read_end(s.png, nullptr);
   TIEBitmap* alpha = hasAlpha ? s.bmp.AlphaChannel() : nullptr;
   for (png_uint_32 y = 0; y < h; ++y) {
     uint8_t* dst = s.bmp.GetScanline(int(y));
-    if (bilevel) {
-      std::memcpy(dst, s.rows[y], (w + 7) / 8);
+    if (direct) {
+      s.profile.ConvertRow(dst, dst, int(w));
       continue;
     }
     StoreRow(s.rows[y], int(w), ch, outDepth / 8, hasAlpha, rgb, dst,
              alpha ? alpha->GetScanline(int(y)) : nullptr);
+    s.profile.ConvertRow(dst, dst, int(w));
   }
   IESetReadInfo(params, int(w), int(h), native);
   params.ImageCount = 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "imageio/codec_util.h"
+#include "imageio/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {
@@ -113,6 +114,74 @@ TIEPixelFormat NativeOf(TIFF* t) {
   return bps == 16 ? ie48RGB : ie24RGB;
 }
 
+// Every sample of the picture as stored, spp bytes a pixel, rows top-down;
+// strips and tiles alike. Only for 8-bit contiguous samples.
+bool ReadContig8(TIFF* t, uint32_t w, uint32_t h, int spp, std::vector<uint8_t>& buf) {
+  const size_t rowBytes = size_t(w) * size_t(spp);
+  buf.resize(rowBytes * h);
+  if (!TIFFIsTiled(t)) {
+    if (TIFFScanlineSize64(t) != rowBytes) return false;
+    for (uint32_t y = 0; y < h; ++y)
+      if (TIFFReadScanline(t, buf.data() + rowBytes * y, y, 0) < 0) return false;
+    return true;
+  }
+  uint32_t tw = 0, th = 0;
+  if (!TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(t, TIFFTAG_TILELENGTH, &th)) return false;
+  if (tw == 0 || th == 0 || uint64_t(tw) * th > (uint64_t(1) << 26) ||
+      TIFFTileSize64(t) != uint64_t(tw) * th * uint64_t(spp))
+    return false;
+  std::vector<uint8_t> tile(size_t(tw) * th * size_t(spp));
+  const size_t tileRow = size_t(tw) * size_t(spp);
+  for (uint32_t ty = 0; ty < h; ty += th) {
+    for (uint32_t tx = 0; tx < w; tx += tw) {
+      if (TIFFReadTile(t, tile.data(), tx, ty, 0, 0) < 0) return false;
+      const uint32_t cw = std::min(tw, w - tx), ch = std::min(th, h - ty);
+      for (uint32_t r = 0; r < ch; ++r)
+        std::memcpy(buf.data() + rowBytes * (ty + r) + size_t(tx) * size_t(spp),
+                    tile.data() + tileRow * r, size_t(cw) * size_t(spp));
+    }
+  }
+  return true;
+}
+
+// CMYK with a usable profile goes through the profile from the stored ink
+// values (the RGBA interface's own ink arithmetic would come first otherwise).
+// False when the picture is not plain 8-bit CMYK or the profile does not fit.
+bool ReadCMYKThroughProfile(TIFF* t, uint32_t w, uint32_t h, const uint8_t* icc, uint32_t iccLen,
+                            bool hasAlpha, TIEBitmap& bmp) {
+  uint16_t bps = 0, spp = 0, photo = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+  if (photo != PHOTOMETRIC_SEPARATED || bps != 8 || planar != PLANARCONFIG_CONTIG ||
+      inkset != INKSET_CMYK || orientation != ORIENTATION_TOPLEFT || spp < 4 || spp > 11)
+    return false;
+  uint16_t extra = 0;
+  uint16_t* types = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra, &types);
+  // Premultiplied ink would need undoing first; leave it to the RGBA path.
+  if (hasAlpha && (!types || types[0] != EXTRASAMPLE_UNASSALPHA)) return false;
+  TIEColorProfileTransform profile;
+  if (!profile.Open(icc, iccLen, iplCMYK8, spp - 4)) return false;
+  std::vector<uint8_t> samples;
+  if (!ReadContig8(t, w, h, spp, samples)) return false;
+  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return false;
+  TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = samples.data() + size_t(y) * w * spp;
+    profile.ConvertRow(src, bmp.GetScanline(int(y)), int(w));
+    if (alpha) {
+      uint8_t* a = alpha->GetScanline(int(y));
+      for (uint32_t x = 0; x < w; ++x) a[x] = src[size_t(x) * spp + 4];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TIFFHasRawSignature(const uint8_t* d, size_t n) {
@@ -174,10 +243,22 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   TIFFGetFieldDefaulted(t.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
   const bool hasAlpha = extra > 0 && extraTypes &&
                         (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+  uint32_t iccLen = 0;
+  const uint8_t* icc = nullptr;
+  {
+    void* p = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_ICCPROFILE, &iccLen, &p) && p) icc = static_cast<const uint8_t*>(p);
+  }
+  TIEBitmap bmp;
+  if (icc && ReadCMYKThroughProfile(t.get(), w, h, icc, iccLen, hasAlpha, bmp)) {
+    IESetReadInfo(params, int(w), int(h), ieCMYK);
+    params.ImageCount = int32_t(count);
+    IETakeBitmap(out, bmp);
+    return true;
+  }
   std::vector<uint32_t> raster;
   raster.resize(size_t(w) * h);
   if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
-  TIEBitmap bmp;
   if (!bmp.Allocate(int(w), int(h), ie24RGB)) return false;
   TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;
   for (uint32_t y = 0; y < h; ++y) {
@@ -201,6 +282,7 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
       d[2] = uint8_t(r);
     }
   }
+  if (icc) IEApplyColorProfile(bmp, icc, iccLen);
   IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
   params.ImageCount = int32_t(count);
   IETakeBitmap(out, bmp);

@@ -267,5 +267,28 @@ TEST_F(Cli, RenderFlattensALayeredDocument) {
   EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{255, 255, 255}));
 }
 
+TEST_F(Cli, ProbeTellsTheExtensionTypeFromTheContentType) {
+  fs::copy_file(PutPicture("p.png", 4, 4), Path("photo.jpg"));
+  std::ofstream(Path("notes")) << "plain words";
+  struct Case {
+    std::string file, ext, content;
+  } cases[] = {
+      {Path("photo.jpg"), "extension: 3 JPEG Image\n", "content: 8 Portable Network Graphics\n"},
+      {Path("p.png"), "extension: 8 Portable Network Graphics\n",
+       "content: 8 Portable Network Graphics\n"},
+      {Path("notes"), "extension: 0 unknown\n", "content: 0 unknown\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({"probe", c.file});
+    ASSERT_EQ(r.code, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(r.out, c.ext + c.content) << c.file;
+  }
+  const Result missing = Run({"probe", Path("missing.png")});
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "zuziriz-cli: cannot read '" + Path("missing.png") + "'\n");
+  EXPECT_EQ(Run({"probe"}).code, 2);
+}
+
 }  // namespace
 }  // namespace zz
