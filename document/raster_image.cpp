@@ -376,6 +376,24 @@ void TIEBitmap::Assign(const TIEBitmap& Source) {
   Changed();
 }
 
+void TIEBitmap::SwapContent(TIEBitmap& Other) {
+  if (&Other == this) return;
+  std::swap(fData, Other.fData);
+  std::swap(fWidth, Other.fWidth);
+  std::swap(fHeight, Other.fHeight);
+  std::swap(fBitCount, Other.fBitCount);
+  std::swap(fChannelCount, Other.fChannelCount);
+  std::swap(fRowLen, Other.fRowLen);
+  std::swap(fPixelFormat, Other.fPixelFormat);
+  std::swap(fFull, Other.fFull);
+  std::swap(fBitAlignment, Other.fBitAlignment);
+  std::swap(fPalette, Other.fPalette);
+  // An alpha bitmap never owns an alpha channel of its own.
+  if (!fIsAlpha && !Other.fIsAlpha) std::swap(fAlphaChannel, Other.fAlphaChannel);
+  Changed();
+  Other.Changed();
+}
+
 void TIEBitmap::AssignEx(const TIEBitmap& Source, bool AssignParams) {
   if (&Source == this) return;
   Assign(Source);

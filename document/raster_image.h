@@ -188,6 +188,10 @@ class TIEBitmap {
   // owner or change callback); ends with Changed. A failed reservation leaves
   // this bitmap 0 x 0.
   void Assign(const TIEBitmap& Source);
+  // Exchanges pixels, size, format, palette and alpha channel with Other
+  // without copying; each keeps its identity (owner, listeners, parameters,
+  // storage location). Both are marked changed.
+  void SwapContent(TIEBitmap& Other);
   // Assign, and with AssignParams a clone of Source's params (or none).
   void AssignEx(const TIEBitmap& Source, bool AssignParams);
 

@@ -3,8 +3,8 @@
 namespace zz {
 
 void IETakeBitmap(TIEBitmap& out, TIEBitmap& decoded) {
-  out.Assign(decoded);
-  if (!decoded.HasAlphaChannel() && out.HasAlphaChannel()) out.RemoveAlphaChannel();
+  // The decoded picture moves into out; nothing is copied.
+  out.SwapContent(decoded);
 }
 
 const TIEBitmap& IEAsFormat(const TIEBitmap& bmp, TIEPixelFormat pf, TIEBitmap& tmp) {

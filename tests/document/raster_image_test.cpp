@@ -386,3 +386,31 @@ TEST(RasterImage, ChangedSetsBothFlagsAndNotifies) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+TEST(RasterImageSwap, SwapContentMovesPixelsAndAlphaButKeepsIdentity) {
+  TIEBitmap a(4, 3, TColor(0x0000FF), 255);
+  a.AlphaChannel()->Fill(7);
+  TIEBitmap b(2, 2, ie8g, 50, 255);
+  int changes = 0;
+  b.fOnChanged = [&](TIEBitmap*) { ++changes; };
+  int owner = 0;
+  b.SetOwner(&owner);
+  b.SwapContent(a);
+  EXPECT_EQ(b.Width(), 4);
+  EXPECT_EQ(b.PixelFormat(), ie24RGB);
+  EXPECT_EQ(b.GetPixelRGB(3, 2), (TRGB{0, 0, 255}));
+  ASSERT_TRUE(b.HasAlphaChannel());
+  EXPECT_EQ(b.GetAlpha(1, 1), 7);
+  EXPECT_EQ(a.Width(), 2);
+  EXPECT_EQ(a.PixelFormat(), ie8g);
+  EXPECT_FALSE(a.HasAlphaChannel());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(b.Owner(), &owner);
+  EXPECT_EQ(a.Owner(), nullptr);
+}
+
+}  // namespace
+}  // namespace zz
