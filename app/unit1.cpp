@@ -201,6 +201,7 @@ void TForm1::BuildLayout() {
   ZuzirIzView1 = new TZuzirIzViewWidget(central);
   ZuzirIzView1->setObjectName("ZuzirIzView1");
   ZuzirIzView1->setAccessibleName("Document view");
+  ZuzirIzView1->SetBaseCursor(crIECross);  // the thin cross-hair of the design
   middle->addWidget(ZuzirIzView1, 1);
   vbox->addLayout(middle, 1);
 
@@ -584,6 +585,7 @@ void TForm1::FormCreate() {
       Shape1->addItem(QString::fromStdString(ShapeDisplayName(static_cast<TIEShape>(i))));
     Shape1->setCurrentIndex(37);
   }
+  ZuzirIzView1->EnableGestures(true, true);
   v.SetChessboardStyle(8, bsSolid, clNone, clNone);
   v.SetBackgroundStyle(iebsChessboard);
   v.IO().Params().BMP_HandleTransparency = true;

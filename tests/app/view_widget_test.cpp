@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QGestureEvent>
+#include <QPinchGesture>
+#include <QPanGesture>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -87,6 +90,38 @@ QRgb Rgb(TRGB c) { return qRgb(c.r, c.g, c.b); }
 class ViewWidgetTest : public QObject {
   Q_OBJECT
  private slots:
+  void crossHairCursorAndGestures() {
+    const QCursor c = TZuzirIzViewWidget::CrossHairCursor();
+    QCOMPARE(c.hotSpot(), QPoint(16, 15));
+    QCOMPARE(c.pixmap().size(), QSize(32, 32));
+    const QImage img = c.pixmap().toImage();
+    QCOMPARE(qAlpha(img.pixel(16, 3)), 255);
+    QCOMPARE(qAlpha(img.pixel(3, 15)), 255);
+    QCOMPARE(qAlpha(img.pixel(3, 3)), 0);
+
+    Editor e;
+    e.w.SetBaseCursor(crIECross);
+    QCOMPARE(e.port()->cursor().hotSpot(), QPoint(16, 15));
+    e.w.EnableGestures(true, true);
+    e.view().SetZoom(100);
+    // A pinch doubling the fingers' distance doubles the zoom.
+    QPinchGesture pinch;
+    pinch.setScaleFactor(2.0);
+    pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+    pinch.setCenterPoint(e.port()->mapToGlobal(QPoint(50, 50)));
+    QGestureEvent pe(QList<QGesture*>{&pinch});
+    QApplication::sendEvent(e.port(), &pe);
+    QCOMPARE(e.view().Zoom(), 200.0);
+    // A pan moves the view against the fingers.
+    const int32_t vx = e.view().ViewX();
+    QPanGesture pan;
+    pan.setLastOffset(QPointF(0, 0));
+    pan.setOffset(QPointF(-30, 0));
+    QGestureEvent ge(QList<QGesture*>{&pan});
+    QApplication::sendEvent(e.port(), &ge);
+    QCOMPARE(e.view().ViewX(), vx + 30);
+  }
+
   void clickSelectsTheUpperOfTwoOverlappingLayers() {
     Editor e;
     e.AddShape(40, 40, 100, 80, clRed);

@@ -1,6 +1,9 @@
 #include "view/qt/view_widget.h"
 
 #include <QFileDialog>
+#include <QGestureEvent>
+#include <QPinchGesture>
+#include <QPanGesture>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,7 +144,56 @@ void TZuzirIzViewWidget::HostSetScrollBar(TIEScrollBarKind Bar, const TIEScrollB
 
 void TZuzirIzViewWidget::HostStartTimer(int32_t IntervalMs) { fTimer.start(IntervalMs); }
 void TZuzirIzViewWidget::HostStopTimer() { fTimer.stop(); }
-void TZuzirIzViewWidget::HostSetCursor(int32_t Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
+QCursor TZuzirIzViewWidget::CrossHairCursor() {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(16, 0, 16, 31);
+  p.drawLine(0, 15, 31, 15);
+  p.end();
+  return QCursor(pm, 16, 15);
+}
+
+void TZuzirIzViewWidget::SetBaseCursor(int32_t Cursor) {
+  fBaseCursor = Cursor;
+  HostSetCursor(0);
+}
+
+void TZuzirIzViewWidget::HostSetCursor(int32_t Cursor) {
+  if (Cursor == 0) Cursor = fBaseCursor;  // crDefault: the control's own cursor
+  if (Cursor == crIECross) viewport()->setCursor(CrossHairCursor());
+  else viewport()->setCursor(CursorShapeOf(Cursor));
+}
+
+void TZuzirIzViewWidget::EnableGestures(bool Pan, bool Zoom) {
+  fPanGesture = Pan;
+  fPinchGesture = Zoom;
+  if (Pan) viewport()->grabGesture(Qt::PanGesture);
+  else viewport()->ungrabGesture(Qt::PanGesture);
+  if (Zoom) viewport()->grabGesture(Qt::PinchGesture);
+  else viewport()->ungrabGesture(Qt::PinchGesture);
+}
+
+bool TZuzirIzViewWidget::GestureEvent(QGestureEvent* e) {
+  bool used = false;
+  Guard([&] {
+    if (auto* pan = static_cast<QPanGesture*>(e->gesture(Qt::PanGesture)); pan && fPanGesture) {
+      const QPointF d = pan->delta();
+      fView->SetViewXY(fView->ViewX() - qRound(d.x()), fView->ViewY() - qRound(d.y()));
+      used = true;
+    }
+    if (auto* pinch = static_cast<QPinchGesture*>(e->gesture(Qt::PinchGesture)); pinch && fPinchGesture) {
+      if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+        const QPoint c = viewport()->mapFromGlobal(pinch->centerPoint().toPoint());
+        fView->ZoomAt(c.x(), c.y(), fView->Zoom() * pinch->scaleFactor(), false);
+      }
+      used = true;
+    }
+  });
+  if (used) e->accept();
+  return used;
+}
 
 // Qt already sends every move and the release of a drag to the widget the
 // button went down on; an explicit grab could only outlive a lost release.
@@ -295,6 +347,9 @@ void TZuzirIzViewWidget::keyPressEvent(QKeyEvent* e) {
 
 void TZuzirIzViewWidget::keyReleaseEvent(QKeyEvent* e) { QAbstractScrollArea::keyReleaseEvent(e); }
 
-bool TZuzirIzViewWidget::viewportEvent(QEvent* e) { return QAbstractScrollArea::viewportEvent(e); }
+bool TZuzirIzViewWidget::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::Gesture && GestureEvent(static_cast<QGestureEvent*>(e))) return true;
+  return QAbstractScrollArea::viewportEvent(e);
+}
 
 }  // namespace zz

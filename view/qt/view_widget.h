@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QGestureEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
@@ -45,6 +46,14 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   void HostHideTextEditor() override;
   bool HostOpenPictureDialog(std::string& FileName) override;
 
+  // Touch gestures: panning scrolls the view, pinching zooms about the fingers.
+  void EnableGestures(bool Pan, bool Zoom);
+  // The cursor shown where the view asks for its default (the design-time
+  // cursor of the control; crIECross is the thin cross-hair).
+  void SetBaseCursor(int32_t Cursor);
+  // The thin one-pixel cross-hair spanning 32 x 32, hot spot (16, 15).
+  static QCursor CrossHairCursor();
+
   // Error text of a failed event, and of a paint that could not draw the view
   // (once per run of failed paints, so that a message box over the view does
   // not report the same failure on every repaint).
@@ -62,6 +71,7 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   bool viewportEvent(QEvent* e) override;
+  bool GestureEvent(QGestureEvent* e);
 
  private:
   // Runs f; engine exceptions never escape a Qt event handler.
@@ -75,6 +85,8 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   QTimer fTimer;
   QImage fFrame;
   QLineEdit* fEditor = nullptr;
+  int32_t fBaseCursor = 0;  // crDefault
+  bool fPanGesture = false, fPinchGesture = false;
   bool fSyncingBars = false;
   bool fPaintFailed = false;
   static constexpr int kWheelNotch = 120;
