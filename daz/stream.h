@@ -43,6 +43,7 @@ class TIEStream {
   uint8_t ReadByte();
   bool ReadBool() { return ReadByte() != 0; }
   int32_t ReadInt32();
+  // A NaN or infinity is corrupt.
   double ReadDouble();
   std::string ReadWideString();
   void Skip(size_t n);
