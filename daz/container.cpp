@@ -102,7 +102,7 @@ void LayerTakeOver(TIELayer& Dst, TIELayer& Src) {
   Dst.LoadFromStream(meta);
   TIEBitmap* dst = Dst.GetBitmap();
   TIEBitmap* src = Src.GetBitmap();
-  if (dst && src) TIEBitmapAccess::Take(*dst, *src);
+  if (dst && src && !src->IsEmpty()) TIEBitmapAccess::Take(*dst, *src);
   Dst.SetLayerSize(size);
   Dst.InvalidateCache();
   Dst.SetModified(false);
@@ -178,6 +178,16 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
   }
   const int32_t count = static_cast<int32_t>(chosen.size());
 
+  // The pixels dominate: room for them up front saves regrowing the stream.
+  size_t expected = s.Position() + 4096;
+  for (int32_t i : chosen) {
+    expected += 1024;
+    if (const TIEBitmap* b = Stack.Layers(i)->GetBitmap(); b && Stack.Layers(i)->Kind() == ielkImage && !b->IsEmpty()) {
+      expected += size_t(b->RowLen()) * size_t(b->Height());
+      if (const TIEBitmap* a = b->AlphaChannelOrNull()) expected += size_t(a->RowLen()) * size_t(a->Height());
+    }
+  }
+  if (CompressionFormat == -2 || CompressionFormat == 9998) s.Reserve(expected);
   s.WriteBytes(kDAZMagic, 13);
   s.WriteInt32(kDAZContainerVersion);
   s.WriteInt32(CompressionFormat);
@@ -236,9 +246,17 @@ bool LayersLoadFromStream(TIELayerStack& Stack, TIEStream& s, bool Append,
     if (kind < 0 || kind >= kLayerKindCount)
       throw EIEException(std::string(msg::kInvalidLayerType) + std::to_string(kind));
     if (intoLayer0 && kind != ielkImage) throw EIEException(kCorruptStream);
-    std::unique_ptr<TIELayer> l = intoLayer0 ? Stack.CloneLayer(*Stack.Layers(0), nullptr)
-                                             : factory.CreateLayer(static_cast<TIELayerKind>(kind), nullptr);
-    if (intoLayer0) l->SetGuid(Stack.Layers(0)->Guid());
+    std::unique_ptr<TIELayer> l = factory.CreateLayer(static_cast<TIELayerKind>(kind), nullptr);
+    if (intoLayer0) {
+      // Layer 0's own properties stand for any field an older record lacks;
+      // its pixels are not copied: the layer read starts empty, and stays so
+      // when the record carries none, which then keeps layer 0's picture.
+      TIEStream meta;
+      Stack.Layers(0)->SaveToStream(meta, true, -2, kDAZContainerVersion);
+      meta.Seek(0);
+      l->LoadFromStream(meta);
+      l->GetBitmap()->Assign(TIEBitmap());
+    }
     if (V >= 6400) l->LoadFromStream(s);
     else TIELayerRecord::ReadLegacy(s, *l, *l->GetBitmap(), V, h.Compression);
     if (intoLayer0) layer0 = std::move(l);

@@ -100,6 +100,7 @@ void TIEImageLayer::SaveToStream(TIEStream& s, bool MetaOnly, int32_t Compressio
         WriteRawImage(s, *fBitmap);
       } else {
         TIEStream raw;
+        raw.Reserve(size_t(fBitmap->RowLen()) * size_t(fBitmap->Height()) * 4 / 3 + 4096);
         WriteRawImage(raw, *fBitmap);
         const std::vector<uint8_t> z = DeflateBytes(raw.Data().data(), raw.Size());
         s.WriteBytes(z.data(), z.size());

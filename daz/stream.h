@@ -25,6 +25,9 @@ class TIEStream {
   std::vector<uint8_t>& Data() { return fData; }
   const uint8_t* Current() const { return fData.data() + fPos; }
 
+  // Room for Bytes in all without regrowing.
+  void Reserve(size_t Bytes) { fData.reserve(Bytes); }
+
   // --- writing at the position (the stream grows as needed)
   void WriteBytes(const void* p, size_t n);
   void WriteByte(uint8_t v) { WriteBytes(&v, 1); }
