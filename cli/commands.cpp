@@ -64,15 +64,7 @@ int Info(const std::string& File, std::FILE* Out, std::FILE* Err) {
   std::vector<uint8_t> bytes;
   TIOFileType type = ioUnknown;
   if (!ReadInput(File, bytes, type, Err)) return kExitInput;
-  if (type == ioDAZ) {
-    std::fprintf(Out, "File: %s\nType: %d (%s)\n", File.c_str(), type, TypeName(type).c_str());
-    std::string error;
-    if (!DescribeDAZ(bytes.data(), bytes.size(), Out, error)) {
-      std::fprintf(Err, "zuziriz-cli: '%s': %s\n", File.c_str(), error.c_str());
-      return kExitInput;
-    }
-    return kExitOK;
-  }
+  if (type == ioDAZ) return DAZInfo(File, bytes, Out, Err);
   TIEBitmap picture;
   TZuzirIzIO io;
   io.AttachedBitmap(&picture);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/daz_json.h"  // DAZInfo, Thumbnail
+
 namespace zz::cli {
 
 enum : int {

@@ -49,6 +49,7 @@ int Run(int argc, char** argv) {
     return Args(argc, 2, "convert IN OUT") ? Convert(argv[2], argv[3], stderr) : kExitUsage;
   if (cmd == "render")
     return Args(argc, 2, "render FILE OUT") ? Render(argv[2], argv[3], stderr) : kExitUsage;
+  if (cmd == "thumbnail") return Args(argc, 2, "thumbnail FILE.daz OUT") ? Thumbnail(argv[2], argv[3], stderr) : kExitUsage;
   if (cmd == "shapes") {
     if (argc == 2) return Shapes(stdout);
     int size = 48;

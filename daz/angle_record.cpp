@@ -53,6 +53,7 @@ void TIEAngleLayer::LoadFromStream(TIEStream& s) {
   fWasRotate = s.ReadDouble();
   fOffset = TIELayerRecord::ReadRect(s);
   fSweepAngle = V >= 10210 ? s.ReadDouble() : -999;
+  TIELayerRecord::FinishRead(s, *this, start);
   fGeometryPending = true;
   fLineLengths = {0, 0};
   updating.Release();

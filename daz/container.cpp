@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "daz/bitmap_access.h"
 #include "daz/image_record.h"
 #include "daz/layer_record.h"
 #include "document/global_settings.h"
@@ -93,6 +94,20 @@ bool MakeThumbnail(TIELayerStack& Stack, bool ExcludeLayer0, int32_t Written, TI
 
 }  // namespace
 
+void LayerTakeOver(TIELayer& Dst, TIELayer& Src) {
+  TIEStream meta;
+  Src.SaveToStream(meta, true, -2, kDAZContainerVersion);
+  const int32_t size = Src.LayerSize();
+  meta.Seek(0);
+  Dst.LoadFromStream(meta);
+  TIEBitmap* dst = Dst.GetBitmap();
+  TIEBitmap* src = Src.GetBitmap();
+  if (dst && src && !src->IsEmpty()) TIEBitmapAccess::Take(*dst, *src);
+  Dst.SetLayerSize(size);
+  Dst.InvalidateCache();
+  Dst.SetModified(false);
+}
+
 bool DAZIsStream(const uint8_t* Data, size_t Size) {
   if (Size < 25 || std::memcmp(Data, kDAZMagic, 13) != 0) return false;
   const int32_t v = static_cast<int32_t>(uint32_t(Data[13]) | uint32_t(Data[14]) << 8 |
@@ -163,6 +178,16 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
   }
   const int32_t count = static_cast<int32_t>(chosen.size());
 
+  // The pixels dominate: room for them up front saves regrowing the stream.
+  size_t expected = s.Position() + 4096;
+  for (int32_t i : chosen) {
+    expected += 1024;
+    if (const TIEBitmap* b = Stack.Layers(i)->GetBitmap(); b && Stack.Layers(i)->Kind() == ielkImage && !b->IsEmpty()) {
+      expected += size_t(b->RowLen()) * size_t(b->Height());
+      if (const TIEBitmap* a = b->AlphaChannelOrNull()) expected += size_t(a->RowLen()) * size_t(a->Height());
+    }
+  }
+  if (CompressionFormat == -2 || CompressionFormat == 9998) s.Reserve(expected);
   s.WriteBytes(kDAZMagic, 13);
   s.WriteInt32(kDAZContainerVersion);
   s.WriteInt32(CompressionFormat);
@@ -204,18 +229,6 @@ bool LayersLoadFromStream(TIELayerStack& Stack, TIEStream& s, bool Append,
   TIEDAZHeader h;
   if (!DAZReadHeader(s, h, nullptr)) return false;
   const int32_t V = h.Version;
-  if (Params) {
-    Params->DAZ_Compression = h.Compression;
-    Params->DAZ_Version = V;
-    Params->DAZ_LayerCount = h.LayerCount;
-    Params->DAZ_Description.clear();
-    Params->ImageCount = 1;
-    if (V >= 7000) {
-      Params->DAZ_Description = h.Description;
-      Params->Width = Params->OriginalWidth = h.Width;
-      Params->Height = Params->OriginalHeight = h.Height;
-    }
-  }
   const size_t minRecord = V >= 6400 ? kMinRecordBytes : kMinLegacyRecordBytes;
   if (h.LayerCount < 0 || static_cast<size_t>(h.LayerCount) > s.Remaining() / minRecord)
     throw EIEException(kCorruptStream);
@@ -233,35 +246,40 @@ bool LayersLoadFromStream(TIELayerStack& Stack, TIEStream& s, bool Append,
     if (kind < 0 || kind >= kLayerKindCount)
       throw EIEException(std::string(msg::kInvalidLayerType) + std::to_string(kind));
     if (intoLayer0 && kind != ielkImage) throw EIEException(kCorruptStream);
-    std::unique_ptr<TIELayer> l = intoLayer0 ? Stack.CloneLayer(*Stack.Layers(0), nullptr)
-                                             : factory.CreateLayer(static_cast<TIELayerKind>(kind), nullptr);
-    if (intoLayer0) l->SetGuid(Stack.Layers(0)->Guid());
+    std::unique_ptr<TIELayer> l = factory.CreateLayer(static_cast<TIELayerKind>(kind), nullptr);
+    if (intoLayer0) {
+      // Layer 0's own properties stand for any field an older record lacks;
+      // its pixels are not copied: the layer read starts empty, and stays so
+      // when the record carries none, which then keeps layer 0's picture.
+      TIEStream meta;
+      Stack.Layers(0)->SaveToStream(meta, true, -2, kDAZContainerVersion);
+      meta.Seek(0);
+      l->LoadFromStream(meta);
+      l->GetBitmap()->Assign(TIEBitmap());
+    }
     if (V >= 6400) l->LoadFromStream(s);
     else TIELayerRecord::ReadLegacy(s, *l, *l->GetBitmap(), V, h.Compression);
     if (intoLayer0) layer0 = std::move(l);
     else added.push_back(std::move(l));
   }
 
-  // Swap in.
+  // Swap in. The parameters, too, change only now: a failed load leaves
+  // them describing the document that stays.
+  if (Params) {
+    Params->DAZ_Compression = h.Compression;
+    Params->DAZ_Version = V;
+    Params->DAZ_LayerCount = h.LayerCount;
+    Params->DAZ_Description.clear();
+    Params->ImageCount = 1;
+    if (V >= 7000) {
+      Params->DAZ_Description = h.Description;
+      Params->Width = Params->OriginalWidth = h.Width;
+      Params->Height = Params->OriginalHeight = h.Height;
+    }
+  }
   if (!Append)
     for (int32_t i = Stack.LayersCount() - 1; i >= 1; --i) Stack.LayersRemoveEx(i, false, false, false, false);
-  if (layer0) {
-    // Layer 0 keeps its object and its bitmap object (the view's bitmap alias):
-    // it takes the new properties through a record without pixels, then the pixels.
-    TIELayer* l0 = Stack.Layers(0);
-    TIEStream meta;
-    layer0->SaveToStream(meta, true, -2, kDAZContainerVersion);
-    const int32_t size = layer0->LayerSize();
-    meta.Seek(0);
-    l0->LoadFromStream(meta);
-    TIEBitmap* dst = l0->GetBitmap();
-    const TIELocation loc = dst->Location();
-    dst->Assign(*layer0->GetBitmap());
-    dst->SetLocation(loc);
-    l0->SetLayerSize(size);
-    l0->InvalidateCache();
-    l0->SetModified(false);
-  }
+  if (layer0) LayerTakeOver(*Stack.Layers(0), *layer0);
   for (auto& l : added) {
     const int32_t idx = Stack.LayersInsertLayer(Stack.LayersCount(), std::move(l));
     Stack.SetCurrentLayerEx(idx, false, true, false);

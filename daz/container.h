@@ -59,6 +59,12 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
 bool LayersLoadFromStream(TIELayerStack& Stack, TIEStream& s, bool Append,
                           const TIEDAZProgress& Progress, TIOParams* Params = nullptr);
 
+// Dst (a layer of the stack) becomes what Src (a layer read on the side, of
+// the same kind) holds, keeping its own object and bitmap object, which others
+// point at (the view's bitmap alias, the undo store's identifiers). Src's
+// pixels are taken, not copied; an empty Src picture leaves Dst's as it was.
+void LayerTakeOver(TIELayer& Dst, TIELayer& Src);
+
 // File forms: every layer, layer 0 included, no thumbnail, version 13600. The
 // file is replaced atomically; reading takes the whole file into memory (at
 // most kMaxDAZFileSize bytes). A file that cannot be written or read raises an

@@ -68,11 +68,12 @@ bool TIEDAZLayersHandler::LoadDAZ(const uint8_t* data, size_t size, bool Append,
   } catch (const std::exception&) {
     ok = false;
   }
-  Params.FileName.clear();
-  Params.FileType = 26;
   if (fStack) fStack->Repaint();
   Progress(100);
   if (ok) {
+    // A failed read names no new document: the open one keeps its name.
+    Params.FileName.clear();
+    Params.FileType = 26;
     if (TIEBitmap* own = OwnImage()) own->SetModified(false);
     if (fStack) fStack->SetModified(false);
   }

@@ -1,6 +1,9 @@
 // The image layer's record: common part, magnifier, filter fields and pixels.
 #include "daz/image_record.h"
 
+#include <algorithm>
+
+#include "daz/bitmap_access.h"
 #include "daz/layer_record.h"
 #include "daz/raw_image.h"
 #include "document/ie_exception.h"
@@ -49,7 +52,19 @@ void WriteCodecPixels(TIEStream& s, int32_t Format, const TIEBitmap& bmp) {
 int32_t DAZStoredFormat(int32_t CompressionFormat, const TIEBitmap& Bitmap) {
   if (CompressionFormat == 1 || CompressionFormat == 10001) return -1;
   if (CompressionFormat >= 9998) return AlphaEntirelyOpaque(Bitmap) ? 3 : CompressionFormat - 10000;
+  // JPEG has no alpha channel: a layer with transparency would come back opaque.
+  if (CompressionFormat == ioJPEG && !AlphaEntirelyOpaque(Bitmap)) return ioPNG;
   return CompressionFormat;
+}
+
+bool DAZCarriesPixels(const TIEBitmap& Bitmap) {
+  return !Bitmap.IsEmpty() && (Bitmap.Width() > 1 || Bitmap.Height() > 1);
+}
+
+bool DAZIsRasterCodecFormat(int32_t Format) {
+  if (Format == ioIEV || Format == ioDAZ || Format == ioALL) return false;
+  const TIEFileFormatInfo* info = IEFileFormatInfo(Format);
+  return info && info->ReadFunction;
 }
 
 int32_t DAZLayerJPEGQuality() { return gLayerJPEGQuality; }
@@ -74,7 +89,7 @@ void TIEImageLayer::SaveToStream(TIEStream& s, bool MetaOnly, int32_t Compressio
   s.WriteBool(fUseResampleFilter);
 
   const int32_t fmt = DAZStoredFormat(CompressionFormat, *fBitmap);
-  const bool hasPixels = !MetaOnly && fBitmap->Width() > 1;
+  const bool hasPixels = !MetaOnly && DAZCarriesPixels(*fBitmap);
   s.WriteBool(hasPixels);
   s.WriteInt32(fmt);
   if (hasPixels) {
@@ -85,6 +100,7 @@ void TIEImageLayer::SaveToStream(TIEStream& s, bool MetaOnly, int32_t Compressio
         WriteRawImage(s, *fBitmap);
       } else {
         TIEStream raw;
+        raw.Reserve(size_t(fBitmap->RowLen()) * size_t(fBitmap->Height()) * 4 / 3 + 4096);
         WriteRawImage(raw, *fBitmap);
         const std::vector<uint8_t> z = DeflateBytes(raw.Data().data(), raw.Size());
         s.WriteBytes(z.data(), z.size());
@@ -118,10 +134,12 @@ void TIEImageLayer::LoadFromStream(TIEStream& s) {
   const bool hasPixels = s.ReadBool();
   const int32_t fmt = s.ReadInt32();
 
+  if (recordEnd < s.Position() || recordEnd > s.Size()) throw EIEException(kCorruptStream);
   if (hasPixels) {
     if (fmt == -1 || fmt == -2) {
       const int32_t len = s.ReadInt32();
-      if (len < 0 || static_cast<size_t>(len) > s.Remaining()) throw EIEException(kCorruptStream);
+      if (len < 0 || static_cast<size_t>(len) > recordEnd - std::min(recordEnd, s.Position()))
+        throw EIEException(kCorruptStream);
       const size_t dataAt = s.Position();
       const size_t dataEnd = dataAt + static_cast<size_t>(len);
       if (fmt == -2) {
@@ -136,19 +154,20 @@ void TIEImageLayer::LoadFromStream(TIEStream& s) {
         }
       }
       s.Seek(dataEnd);
+      TIELayerRecord::FinishRead(s, *this, start);
     } else {
-      if (recordEnd < s.Position() || recordEnd > s.Size()) throw EIEException(kCorruptStream);
+      // A codec of the layered or vector kinds would read records inside records.
+      if (!DAZIsRasterCodecFormat(fmt)) throw EIEException(kCorruptStream);
       const TIEFileFormatInfo* info = IEFileFormatInfo(fmt);
-      if (!info || !info->ReadFunction) throw EIEException(kCorruptStream);
       TIOParams params;
       TIEBitmap decoded;
       if (!info->ReadFunction(s.Current(), recordEnd - s.Position(), decoded, params))
         throw EIEException(kCorruptStream);
-      const TIELocation loc = fBitmap->Location();
-      fBitmap->Assign(decoded);
-      fBitmap->SetLocation(loc);
+      TIEBitmapAccess::Take(*fBitmap, decoded);
       s.Seek(recordEnd);
     }
+  } else {
+    TIELayerRecord::FinishRead(s, *this, start);
   }
   InvalidateCache();
   updating.Release();

@@ -171,6 +171,12 @@ int32_t TIELayerRecord::FinishWrite(TIEStream& s, size_t start) {
   return len;
 }
 
+void TIELayerRecord::FinishRead(TIEStream& s, const TIELayer& l, size_t Start) {
+  const size_t end = Start + static_cast<size_t>(l.fLayerSize);
+  if (s.Position() > end || end > s.Size()) throw EIEException(kCorruptStream);
+  s.Seek(end);
+}
+
 TIELayerRecordPeek TIELayerRecord::Peek(TIEStream& s, bool Rewind) {
   const size_t start = s.Position();
   TIELayerRecordPeek p;

@@ -30,6 +30,10 @@ class TIELayerRecord {
   // Reads the framing and the common part; returns the record's version.
   // Version checks raise the fixed messages. Start receives the record start.
   static int32_t ReadCommon(TIEStream& s, TIELayer& layer, size_t& start);
+  // Ends the read of the record at Start: a reader that went past the stored
+  // RecordLength read a damaged record; otherwise the stream continues at
+  // Start + RecordLength, whatever fields a newer writer added.
+  static void FinishRead(TIEStream& s, const TIELayer& layer, size_t Start);
   // Reads RecordLength, version, kind and identifier; with Rewind the stream
   // returns to the record start.
   static TIELayerRecordPeek Peek(TIEStream& s, bool Rewind);

@@ -1,5 +1,7 @@
 // Layer records of containers older than 6400: no framing, every record an
 // image layer whose pixels stand elsewhere in the stream.
+#include "daz/bitmap_access.h"
+#include "daz/image_record.h"
 #include "daz/layer_record.h"
 #include "daz/raw_image.h"
 #include "document/ie_exception.h"
@@ -43,12 +45,12 @@ void ReadLegacyPixels(TIEStream& s, TIEBitmap& Picture, int32_t Compression) {
     }
     return;
   }
+  if (!DAZIsRasterCodecFormat(Compression)) throw EIEException(kCorruptStream);
   const TIEFileFormatInfo* info = IEFileFormatInfo(Compression);
-  if (!info || !info->ReadFunction) throw EIEException(kCorruptStream);
   TIOParams params;
   TIEBitmap decoded;
   if (!info->ReadFunction(s.Current(), s.Remaining(), decoded, params)) throw EIEException(kCorruptStream);
-  Picture.Assign(decoded);
+  TIEBitmapAccess::Take(Picture, decoded);
 }
 
 }  // namespace

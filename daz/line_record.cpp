@@ -22,7 +22,8 @@ std::array<TDPoint, 2> PointsFromBox(double x, double y, double w, double h, dou
   const double W = IERound(w), H = IERound(h);
   if (W < 0 || H < 0) return {TDPoint{x, y}, TDPoint{x + W, y + H}};
   const double cx = x + W / 2, cy = y + H / 2;
-  const double a = IERound(rotate) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  // Whole degrees of the angle within one turn, however large the stored value.
+  const double a = IERound(std::fmod(rotate, 360.0)) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
   auto turn = [&](double px, double py) {
     const double dx = px - cx, dy = py - cy;  // counter-clockwise on screen, y down
     return TDPoint{cx + dx * c + dy * s, cy - dx * s + dy * c};
@@ -108,6 +109,7 @@ void TIELineLayer::LoadFromStream(TIEStream& s) {
     fPoints = PointsFromBox(fPosX, fPosY, fResizedWidth, fResizedHeight, fRotate);
     fRotate = 0;  // the turn is in the points now
   }
+  TIELayerRecord::FinishRead(s, *this, start);
   fPendingRotate = false;
   fUpdatePending = true;
   updating.Release();

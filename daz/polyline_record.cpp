@@ -105,6 +105,7 @@ void TIEPolylineLayer::LoadFromStream(TIEStream& s) {
       V >= 12200 ? [&] { const uint8_t b = s.ReadByte(); return b <= iegpWideDash ? static_cast<TIEGPPenStyle>(b) : iegpSolid; }()
                  : fLineStyle;
   const int32_t curving = V >= 13100 ? s.ReadInt32() : fAutoCurving;
+  TIELayerRecord::FinishRead(s, *this, start);
 
   fPoints->Clear();
   fPoints->SetPointFormattingActive(active);

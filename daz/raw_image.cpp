@@ -6,15 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "daz/bitmap_access.h"
 #include "document/ie_exception.h"
 
 namespace zz {
-
-// The one place that may set what a raw image stores beyond pixels.
-class TIEBitmapAccess {
- public:
-  static void SetFull(TIEBitmap& b, bool v) { b.fFull = v; }
-};
 
 namespace {
 
@@ -178,12 +173,9 @@ bool ReadRawImage(TIEStream& s, size_t End, TIEBitmap& Bitmap) {
   }
   TIEBitmapAccess::SetFull(out, h.Full);
 
-  // Keep the target's identity (owner, callback, location): take the pixels by copy.
-  const TIELocation loc = Bitmap.Location();
-  Bitmap.Assign(out);
-  if (!hasAlpha) Bitmap.RemoveAlphaChannel();
+  // The target keeps its identity (owner, callback, location) and takes the pixels.
+  TIEBitmapAccess::Take(Bitmap, out);
   TIEBitmapAccess::SetFull(Bitmap, h.Full);
-  Bitmap.SetLocation(loc);
   s.Seek(start + at);
   return true;
 }

@@ -20,6 +20,7 @@ void TIEShapeLayer::LoadFromStream(TIEStream& s) {
   fShape = static_cast<TIEShape>(TIELayerRecord::ReadShape(s));  // bad values fail at drawing
   fShapeModifier = s.ReadInt32();
   if (V >= 13100) fAutoCurving = s.ReadInt32();
+  TIELayerRecord::FinishRead(s, *this, start);
   updating.Release();
   InvalidateCache();
 }

@@ -1,5 +1,6 @@
 #include "daz/stream.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "document/ie_exception.h"
@@ -76,6 +77,9 @@ double TIEStream::ReadDouble() {
   fPos += 8;
   double v;
   std::memcpy(&v, &u, 8);
+  // No stored field means anything as NaN or infinity; such a value would
+  // only reach geometry and loops that cannot cope with it.
+  if (!std::isfinite(v)) throw EIEException(kCorruptStream);
   return v;
 }
 

@@ -25,6 +25,9 @@ class TIEStream {
   std::vector<uint8_t>& Data() { return fData; }
   const uint8_t* Current() const { return fData.data() + fPos; }
 
+  // Room for Bytes in all without regrowing.
+  void Reserve(size_t Bytes) { fData.reserve(Bytes); }
+
   // --- writing at the position (the stream grows as needed)
   void WriteBytes(const void* p, size_t n);
   void WriteByte(uint8_t v) { WriteBytes(&v, 1); }
@@ -43,6 +46,7 @@ class TIEStream {
   uint8_t ReadByte();
   bool ReadBool() { return ReadByte() != 0; }
   int32_t ReadInt32();
+  // A NaN or infinity is corrupt.
   double ReadDouble();
   std::string ReadWideString();
   void Skip(size_t n);

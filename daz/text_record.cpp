@@ -71,6 +71,7 @@ void TIETextLayer::LoadFromStream(TIEStream& s) {
     fTextOffsetY = s.ReadDouble();
   }
   if (V >= 13600) fMaxWidth = s.ReadInt32();
+  TIELayerRecord::FinishRead(s, *this, start);
   fNotifiedFont = *fFont;  // the font read is no change to react to
   updating.Release();
   InvalidateCache();

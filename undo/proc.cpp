@@ -114,6 +114,14 @@ bool TZuzirIzProc::SaveRedoCaptioned(const std::string& Caption, TIEUndoSource S
 // ---------------------------------------------------------------- restoring
 
 void TZuzirIzProc::RestoreLayerRecords(TIEStream& s) {
+  // The records are first read into scratch layers: a damaged snapshot raises
+  // before any layer changes. The second pass, into the layers themselves,
+  // reads the same bytes again.
+  struct TTarget {
+    size_t Start;
+    TIELayer* Layer;
+  };
+  std::vector<TTarget> targets;
   while (s.Remaining() > 0) {
     const size_t start = s.Position();
     const TIELayerRecordPeek p = TIELayerRecord::Peek(s, true);
@@ -122,9 +130,18 @@ void TZuzirIzProc::RestoreLayerRecords(TIEStream& s) {
     TIELayer* match = nullptr;
     for (int32_t i = 0; i < fOwner->LayersCount() && !match; ++i)
       if (fOwner->Layers(i)->Guid() == p.Guid) match = fOwner->Layers(i);
-    if (match) match->LoadFromStream(s);
+    if (match) {
+      if (p.Kind != match->Kind()) throw EIEException(kCorruptStream);
+      fOwner->Factory().CreateLayer(match->Kind(), nullptr)->LoadFromStream(s);
+      targets.push_back({start, match});
+    }
     s.Seek(start + static_cast<size_t>(p.RecordLength));
   }
+  for (const TTarget& t : targets) {
+    s.Seek(t.Start);
+    t.Layer->LoadFromStream(s);
+  }
+  s.Seek(s.Size());
   fOwner->Repaint();
 }
 

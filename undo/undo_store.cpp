@@ -43,6 +43,15 @@ void TIEUndoSnapshot::CopyImageTo(TIEBitmap& Dest) const {
   if (!ReadRawImage(raw, raw.Size(), Dest)) throw EIEException(kCorruptStream);
 }
 
+size_t TIEUndoSnapshot::MemoryBytes() const {
+  size_t n = fBytes.capacity();
+  if (fImage && !fImage->IsEmpty()) {
+    n += size_t(fImage->RowLen()) * size_t(fImage->Height());
+    if (const TIEBitmap* a = fImage->AlphaChannelOrNull()) n += size_t(a->RowLen()) * size_t(a->Height());
+  }
+  return n;
+}
+
 TIEStream TIEUndoSnapshot::OpenStream() const {
   return fFile ? TIEStream(fFile->ReadAll()) : TIEStream(fBytes);
 }

@@ -31,6 +31,9 @@ class TIEUndoSnapshot {
   TIEStream OpenStream() const;
   // The temporary file, empty when the snapshot lives in memory.
   std::string FileName() const { return fFile ? fFile->FileName() : std::string(); }
+  // Bytes the snapshot holds in the process (pixels or stream bytes); 0 for
+  // one that lives in its temporary file.
+  size_t MemoryBytes() const;
 
  private:
   TIEUndoSnapshot() = default;

@@ -582,6 +582,31 @@ TEST(ContainerFiles, TheIOObjectSavesAndOpensDazThroughTheHandler) {
   EXPECT_TRUE(SameState(StateOf(other), before));
 }
 
+TEST(ContainerFiles, AFailedReadKeepsTheParametersOfTheOpenDocument) {
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  std::vector<uint8_t> bytes = Save(doc, -1).Data();
+  bytes.resize(bytes.size() - 10);
+  TIELayerStack target(DefaultLayerFactory());
+  ProgressHost host;
+  host.bmp = target.IEBitmap();
+  TZuzirIzIO io(&host);
+  TIEDAZLayersHandler handler(&target, io);
+  TIOParams& p = io.Params();
+  p.FileName = "open.daz";
+  p.FileType = 8;
+  p.DAZ_Compression = 77;
+  p.DAZ_LayerCount = 5;
+  p.DAZ_Description = "mine";
+  EXPECT_FALSE(handler.LoadDAZ(bytes.data(), bytes.size(), false, p));
+  EXPECT_EQ(p.FileName, "open.daz");
+  EXPECT_EQ(p.FileType, 8);
+  EXPECT_EQ(p.DAZ_Compression, 77);
+  EXPECT_EQ(p.DAZ_LayerCount, 5);
+  EXPECT_EQ(p.DAZ_Description, "mine");
+  EXPECT_EQ(target.LayersCount(), 1);
+}
+
 TEST(ContainerFiles, GetThumbnailDeliversThePreviewOrTheFlattenedDocument) {
   TempDir dir;
   TIELayerStack doc(DefaultLayerFactory());

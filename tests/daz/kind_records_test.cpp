@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "daz/layer_record.h"
 #include "daz_test_util.h"
@@ -132,6 +133,27 @@ TEST(LineRecord, OldRecordsDeriveTheirPointsFromTheBox) {
     EXPECT_NEAR(l.LinePointD(0).X, 28 + dx * std::cos(a) + dy * std::sin(a), 1e-9);
     EXPECT_NEAR(l.LinePointD(0).Y, 24 - dx * std::sin(a) + dy * std::cos(a), 1e-9);
     EXPECT_NEAR(l.LinePointD(1).X, 28 - dx * std::cos(a) - dy * std::sin(a), 1e-9);
+  }
+}
+
+TEST(LineRecord, AHugeOldRotationTurnsTheBoxByItsRemainder) {
+  // 10 degrees plus a trillion turns derives the points of 10 degrees.
+  TIEStream plain = OldLineRecord(8000, 1);
+  TIEStream huge = OldLineRecord(8000, 1);
+  const double ten = 10, big = 360.0 * 1e12 + 10;
+  uint8_t b[8];
+  std::memcpy(b, &ten, 8);
+  auto& d = huge.Data();
+  size_t at = 0;
+  while (at + 8 <= d.size() && std::memcmp(d.data() + at, b, 8) != 0) ++at;
+  ASSERT_LT(at + 8, d.size());
+  std::memcpy(d.data() + at, &big, 8);
+  TIELineLayer p(nullptr), h(nullptr);
+  p.LoadFromStream(plain);
+  h.LoadFromStream(huge);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(h.LinePointD(i).X, p.LinePointD(i).X, 1e-9);
+    EXPECT_NEAR(h.LinePointD(i).Y, p.LinePointD(i).Y, 1e-9);
   }
 }
 

@@ -116,13 +116,13 @@ TEST(ImageRecord, JpegPixelsComeBackClose) {
   EXPECT_LT(worst, 60);
 }
 
-TEST(ImageRecord, MetaOnlyAndOnePixelWideImagesCarryNoPixels) {
+TEST(ImageRecord, MetaOnlyAndOnePixelImagesCarryNoPixels) {
   struct Case {
-    int w;
+    int w, h;
     bool metaOnly;
-  } cases[] = {{7, true}, {1, false}};
+  } cases[] = {{7, 5, true}, {1, 1, false}};
   for (const Case& c : cases) {
-    auto a = ImageLayer(c.w, 5, false);
+    auto a = ImageLayer(c.w, c.h, false);
     TIEStream s;
     a->SaveToStream(s, c.metaOnly, -2, 13600);
     const PixelInfo info = ReadPixelInfo(s, 0);

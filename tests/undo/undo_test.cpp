@@ -343,6 +343,53 @@ TEST_F(Editor, SnapshotsLiveInTemporaryFilesUntilTheirEntryGoes) {
   EXPECT_EQ(stack.LayersCount(), 2);
 }
 
+TEST_F(Editor, ADamagedLayerSnapshotChangesNoLayer) {
+  // Layer 0's record is sound, the shape's is not: nothing may be restored.
+  AddShape(1);
+  stack.SetLayersCurrent(1);
+  ASSERT_TRUE(proc.SaveUndo(ieuFullLayer, false));
+  const std::string file = proc.UndoList().UndoObjects(proc.UndoCount() - 1)->FileName();
+  ASSERT_FALSE(file.empty());
+  stack.Layers(0)->SetName("background, renamed");
+  stack.Layers(1)->SetName("shape, renamed");
+  const auto changed = State();
+
+  std::FILE* f = std::fopen(file.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  uint8_t len[4];
+  ASSERT_EQ(std::fread(len, 1, 4, f), 4u);
+  const long second = long(len[0] | len[1] << 8 | len[2] << 16 | len[3] << 24);
+  const uint8_t badVersion[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+  std::fseek(f, second + 4, SEEK_SET);
+  std::fwrite(badVersion, 1, 4, f);
+  std::fclose(f);
+
+  EXPECT_THROW(proc.Undo(false), EIEException);
+  EXPECT_EQ(State(), changed);
+  EXPECT_EQ(stack.Layers(0)->Name(), "background, renamed");
+}
+
+TEST_F(Editor, AHundredSnapshotsLiveOnDiskNotInTheProcess) {
+  // A document of 1 MB of pixels: every whole-stack entry is a temporary
+  // file of at least that size, and the entries keep no bytes in memory.
+  stack.IEBitmap()->Allocate(640, 480, TColor(0x336699), 255);
+  proc.SetUndoLimit(100);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(proc.SaveUndo(ieuObjectsAndLayers, false));
+  ASSERT_EQ(proc.UndoCount(), 100);
+  EXPECT_EQ(tmp.Files().size(), 100u);
+  for (int32_t i = 0; i < 100; ++i) {
+    const TIEUndoSnapshot* o = proc.UndoList().UndoObjects(i);
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->FileName().empty());
+    EXPECT_EQ(o->MemoryBytes(), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat(o->FileName().c_str(), &st), 0);
+    EXPECT_GE(size_t(st.st_size), size_t(640 * 480 * 3));
+  }
+  proc.Undo(true);
+  EXPECT_EQ(stack.IEBitmap()->Width(), 640);
+}
+
 TEST(UndoProc, FilesGoWithTheProcessor) {
   TempDirEnv tmp;
   {

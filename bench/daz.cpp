@@ -1,0 +1,258 @@
+// DAZ save and load, and whole-stack undo snapshots. Each case reports
+// `ratio`: our time over the bare work on the same pixels, timed in the same
+// iteration (-2: memcpy of the pixel bytes; -1: zlib compress2 / uncompress;
+// 3: libjpeg-turbo at the same quality; snapshots: writing and reading the
+// same bytes through a temporary file).
+//
+// The document: a 4096 x 3072 background, 10 shapes, 5 texts and 5 image
+// layers of 1024 x 768 with an alpha channel. With JPEG, transparent layers
+// are stored as PNG; the "opaque" case keeps every picture JPEG.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daz/container.h"
+#include "document/layer_stack.h"
+#include "imageio/io_params.h"
+#include "layers/layer_factory.h"
+#include "layers/text_layer.h"
+#include "undo/proc.h"
+#include "undo/temp_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zz::TIEBitmap;
+
+double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// A photo-like picture: smooth ramps with a little noise.
+void Paint(TIEBitmap& b, uint32_t seed, bool alpha, bool opaque) {
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* r = b.GetScanline(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int n = int(seed >> 29);
+      r[3 * x] = uint8_t((x / 8 + n) & 0xFF);
+      r[3 * x + 1] = uint8_t((y / 6 + n) & 0xFF);
+      r[3 * x + 2] = uint8_t(((x + y) / 16 + n) & 0xFF);
+    }
+  }
+  if (!alpha) return;
+  TIEBitmap* a = b.AlphaChannel();
+  for (int y = 0; y < a->Height(); ++y) {
+    uint8_t* r = a->GetScanline(y);
+    for (int x = 0; x < a->Width(); ++x) r[x] = opaque ? 255 : uint8_t(128 + ((x * y) >> 12) % 128);
+  }
+}
+
+struct Document {
+  std::unique_ptr<zz::TIELayerStack> stack;
+  std::vector<const TIEBitmap*> pictures;  // background and image layers
+};
+
+Document MakeDocument(bool opaqueLayers) {
+  Document d;
+  d.stack = std::make_unique<zz::TIELayerStack>(zz::DefaultLayerFactory());
+  zz::TIELayerStack& s = *d.stack;
+  s.IEBitmap()->Allocate(4096, 3072, zz::ie24RGB);
+  Paint(*s.IEBitmap(), 1, false, true);
+  for (int i = 0; i < 10; ++i) s.LayersAdd(zz::ielkShape, 100 + 50 * i, 200, 300, 200);
+  for (int i = 0; i < 5; ++i) {
+    const int32_t t = s.LayersAdd(zz::ielkText, 300, 100 + 80 * i, 600, 60);
+    static_cast<zz::TIETextLayer*>(s.Layers(t))->SetText("Layer text number " + std::to_string(i));
+  }
+  for (int i = 0; i < 5; ++i) {
+    const int32_t l = s.LayersAdd(zz::ielkImage, 200 * i, 150 * i, 1024, 768);
+    TIEBitmap& b = *s.Layers(l)->GetBitmap();
+    b.Allocate(1024, 768, zz::ie24RGB);
+    Paint(b, 7u + uint32_t(i), true, opaqueLayers);
+  }
+  for (int32_t i = 0; i < s.LayersCount(); ++i)
+    if (s.Layers(i)->Kind() == zz::ielkImage) d.pictures.push_back(s.Layers(i)->GetBitmap());
+  return d;
+}
+
+// The pixel bytes of a picture, rows then alpha rows.
+std::vector<uint8_t> RawBytes(const TIEBitmap& b) {
+  std::vector<uint8_t> out;
+  const size_t row = size_t(b.RowLen());
+  const TIEBitmap* a = b.AlphaChannelOrNull();
+  out.reserve(row * size_t(b.Height()) + (a ? size_t(a->RowLen()) * size_t(a->Height()) : 0));
+  for (int y = 0; y < b.Height(); ++y) out.insert(out.end(), b.GetScanline(y), b.GetScanline(y) + row);
+  if (a)
+    for (int y = 0; y < a->Height(); ++y)
+      out.insert(out.end(), a->GetScanline(y), a->GetScanline(y) + size_t(a->RowLen()));
+  return out;
+}
+
+// ---------------------------------------------------------------- bare work
+
+struct Baseline {
+  std::vector<std::vector<uint8_t>> raw;         // per picture
+  std::vector<std::vector<uint8_t>> compressed;  // per picture, for -1 and 3
+  std::vector<uint8_t> scratch;
+  tjhandle enc = tjInitCompress(), dec = tjInitDecompress();
+  ~Baseline() {
+    tjDestroy(enc);
+    tjDestroy(dec);
+  }
+  explicit Baseline(const Document& d) {
+    size_t total = 0;
+    for (const TIEBitmap* p : d.pictures) {
+      raw.push_back(RawBytes(*p));
+      total += raw.back().size();
+    }
+    scratch.resize(total);
+    compressed.resize(raw.size());
+  }
+  // Into a new buffer, as a save produces one.
+  void Copy() {
+    std::unique_ptr<uint8_t[]> to(new uint8_t[scratch.size()]);
+    size_t at = 0;
+    for (const auto& r : raw) {
+      std::memcpy(to.get() + at, r.data(), r.size());
+      at += r.size();
+    }
+    benchmark::DoNotOptimize(to.get());
+    benchmark::ClobberMemory();
+  }
+  void Deflate() {
+    for (size_t i = 0; i < raw.size(); ++i) {
+      uLongf n = compressBound(uLong(raw[i].size()));
+      compressed[i].resize(n);
+      compress2(compressed[i].data(), &n, raw[i].data(), uLong(raw[i].size()), Z_DEFAULT_COMPRESSION);
+      compressed[i].resize(n);
+    }
+  }
+  void Inflate() {
+    size_t at = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      uLongf n = uLongf(raw[i].size());
+      uncompress(scratch.data() + at, &n, compressed[i].data(), uLong(compressed[i].size()));
+      at += raw[i].size();
+    }
+  }
+  void Jpeg(const Document& d, int quality) {
+    for (size_t i = 0; i < d.pictures.size(); ++i) {
+      const TIEBitmap& b = *d.pictures[i];
+      unsigned char* out = nullptr;
+      unsigned long size = 0;
+      tjCompress2(enc, b.GetScanline(0), b.Width(), int(b.RowLen()), b.Height(), TJPF_BGR, &out, &size,
+                  TJSAMP_420, quality, 0);
+      compressed[i].assign(out, out + size);
+      tjFree(out);
+    }
+  }
+  void Unjpeg(const Document& d) {
+    size_t at = 0;
+    for (size_t i = 0; i < d.pictures.size(); ++i) {
+      const TIEBitmap& b = *d.pictures[i];
+      tjDecompress2(dec, compressed[i].data(), compressed[i].size(), scratch.data() + at, b.Width(),
+                    int(b.RowLen()), b.Height(), TJPF_BGR, 0);
+      at += size_t(b.RowLen()) * size_t(b.Height());
+    }
+  }
+};
+
+// ---------------------------------------------------------------- save and load
+
+void BM_Save(benchmark::State& state, int32_t compression, bool opaque) {
+  Document d = MakeDocument(opaque);
+  Baseline base(d);
+  zz::TIOParams params;
+  double ours = 0, bare = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    zz::TIEStream s;
+    zz::LayersSaveToStream(*d.stack, s, compression, false, false, false, false, {}, 13600, &params);
+    benchmark::DoNotOptimize(s.Data().data());
+    ours += Since(t0);
+    bytes = s.Size();
+    t0 = Clock::now();
+    if (compression == -2) base.Copy();
+    else if (compression == -1) base.Deflate();
+    else base.Jpeg(d, params.JPEG_Quality);
+    bare += Since(t0);
+  }
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+
+void BM_Load(benchmark::State& state, int32_t compression, bool opaque) {
+  Document d = MakeDocument(opaque);
+  Baseline base(d);
+  zz::TIOParams params;
+  zz::TIEStream saved;
+  zz::LayersSaveToStream(*d.stack, saved, compression, false, false, false, false, {}, 13600, &params);
+  if (compression == -1) base.Deflate();
+  if (compression == 3) base.Jpeg(d, params.JPEG_Quality);
+  zz::TIELayerStack target(zz::DefaultLayerFactory());
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    saved.Seek(0);
+    auto t0 = Clock::now();
+    zz::LayersLoadFromStream(target, saved, false, {});
+    benchmark::DoNotOptimize(target.Layers(0)->GetBitmap()->GetScanline(0));
+    ours += Since(t0);
+    t0 = Clock::now();
+    if (compression == -2) base.Copy();
+    else if (compression == -1) base.Inflate();
+    else base.Unjpeg(d);
+    bare += Since(t0);
+  }
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+}
+
+// ---------------------------------------------------------------- undo snapshot
+
+void BM_Snapshot(benchmark::State& state) {
+  Document d = MakeDocument(false);
+  zz::TZuzirIzProc proc(*d.stack);
+  proc.SetAutoUndo(false);
+  proc.SetUndoLimit(10);
+  proc.SetUndoLocation(zz::ieFile);
+  zz::TIEStream probe;
+  zz::LayersSaveToStream(*d.stack, probe, -2, false, false, false, false, {}, 13600);
+  const std::vector<uint8_t> same = probe.Data();
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    proc.SaveUndo(zz::ieuObjectsAndLayers, false);
+    proc.Undo(false);
+    proc.ClearAllUndo();
+    ours += Since(t0);
+    t0 = Clock::now();
+    {
+      zz::TIETempFile f;
+      f.Write(same);
+      const std::vector<uint8_t> back = f.ReadAll();
+      benchmark::DoNotOptimize(back.data());
+    }
+    bare += Since(t0);
+  }
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Save, raw, -2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, raw, -2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, zlib, -1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, zlib, -1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, jpeg_opaque, 3, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, jpeg_opaque, 3, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, jpeg_transparent_png, 3, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, jpeg_transparent_png, 3, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
