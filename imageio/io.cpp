@@ -316,8 +316,12 @@ bool TZuzirIzIO::LoadFromFileDAZ(const std::string& FileName, bool Append) {
   }
   std::vector<uint8_t> bytes;
   bool ok = IEReadFileBytes(FileName, bytes) && fDAZ->LoadDAZ(bytes.data(), bytes.size(), Append, fParams);
-  fParams.FileType = ioDAZ;
-  if (!Append || fParams.FileName.empty()) fParams.FileName = FileName;
+  // A failed load leaves the open document's name, so Save never writes to
+  // the file that could not be read.
+  if (ok) {
+    fParams.FileType = ioDAZ;
+    if (!Append || fParams.FileName.empty()) fParams.FileName = FileName;
+  }
   fAborting = !ok;
   Finish(ioFinishOK);
   return ok;
@@ -328,7 +332,7 @@ bool TZuzirIzIO::LoadFromStreamDAZ(std::istream& Stream, bool Append) {
   std::vector<uint8_t> bytes;
   bool ok = fDAZ && IEReadStreamBytes(Stream, bytes) &&
             fDAZ->LoadDAZ(bytes.data(), bytes.size(), Append, fParams);
-  if (fDAZ) {
+  if (ok) {
     fParams.FileName.clear();
     fParams.FileType = ioDAZ;
   }
@@ -350,8 +354,11 @@ bool TZuzirIzIO::SaveToFileDAZ(const std::string& FileName, bool SelectedOnly) {
   } catch (const std::exception&) {
     ok = false;  // a write error only sets the abort flag
   }
-  fParams.FileName = FileName;
-  fParams.FileType = ioDAZ;
+  // Only a document that reached the disk takes the new name.
+  if (ok) {
+    fParams.FileName = FileName;
+    fParams.FileType = ioDAZ;
+  }
   fAborting = !ok;
   Finish(ioFinishOK);
   return ok;

@@ -158,11 +158,16 @@ TEST_F(Cli, InfoDescribesAPicture) {
 }
 
 TEST_F(Cli, InfoDescribesADAZDocument) {
-  const Result r = Run({"info", PutDAZ("doc.daz", {0, 1, 4})});
+  // A real document; daz_json_test.cpp checks every key of the JSON.
+  TIELayerStack doc(DefaultLayerFactory());
+  doc.IEBitmap()->Allocate(64, 48, TColor(0xFFFFFF), 255);
+  doc.LayersAdd(ielkShape, 2, 2, 10, 10);
+  doc.LayersAdd(ielkText, 2, 20, 40, 12);
+  LayersSaveToFile(doc, Path("doc.daz"), -2);
+  const Result r = Run({"info", Path("doc.daz")});
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* want : {"Type: 26 (ZuzirIz Layers)", "Version: 13600", "Layers: 3",
-                           "Size: 640 x 480", "Description: Holiday", "Layer 0: Image",
-                           "Layer 1: Shape", "Layer 2: Text"})
+  for (const char* want : {"\"Version\"", "13600", "\"Layers\"", "\"ielkImage\"", "\"ielkShape\"",
+                           "\"ielkText\""})
     EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
 }
 

@@ -1,6 +1,8 @@
 // The DAZ container: header, thumbnail, stack round trips, old layouts,
 // damaged files, the TZuzirIzIO handler.
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -529,6 +531,27 @@ struct ProgressHost : TIEIOHost {
   void IOSelectLayer0() override {}
   void IOProgress(int32_t p) override { seen.push_back(p); }
 };
+
+// A failed open or save keeps the document's file name, so a later Save
+// never writes to the file that could not be read or written.
+TEST(ContainerFiles, FailedOpensAndSavesKeepTheFileName) {
+  TempDir dir;
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  ProgressHost host;
+  host.bmp = doc.IEBitmap();
+  TZuzirIzIO io(&host);
+  TIEDAZLayersHandler handler(&doc, io);
+  InstallDAZHandler(io, handler);
+  ASSERT_TRUE(io.SaveToFileDAZ(dir / "good.daz", false));
+  EXPECT_EQ(io.Params().FileName, dir / "good.daz");
+  std::ofstream(dir / "bad.daz") << "ZUZIRIZLAYERS broken";
+  EXPECT_FALSE(io.LoadFromFileDAZ(dir / "bad.daz", false));
+  EXPECT_EQ(io.Params().FileName, dir / "good.daz");
+  EXPECT_FALSE(io.SaveToFileDAZ(dir / "no/such/dir/x.daz", false));
+  EXPECT_EQ(io.Params().FileName, dir / "good.daz");
+  EXPECT_EQ(doc.LayersCount(), 3);
+}
 
 TEST(ContainerFiles, TheIOObjectSavesAndOpensDazThroughTheHandler) {
   TempDir dir;
