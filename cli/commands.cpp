@@ -135,6 +135,7 @@ int Render(const std::string& Input, const std::string& Output, std::FILE* Err) 
     std::fprintf(Err, "zuziriz-cli: cannot decode '%s' as %s\n", Input.c_str(), TypeName(type).c_str());
     return kExitInput;
   }
+  std::vector<uint8_t>().swap(bytes);  // the document is in memory now
   std::vector<uint8_t> encoded;
   if (!LayersSaveMergedTo(stack, encoded, outType) || !IEWriteFileAtomic(Output, encoded)) {
     std::fprintf(Err, "zuziriz-cli: cannot write '%s'\n", Output.c_str());
