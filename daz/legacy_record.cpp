@@ -62,16 +62,23 @@ void TIELayerRecord::ReadLegacy(TIEStream& s, TIELayer& l, TIEBitmap& Picture, i
   l.fVisibleBox = s.ReadBool();
   l.fTransparency = s.ReadInt32();
   if (L >= 7) l.fOpacity = s.ReadDouble();
-  l.fPosX = s.ReadInt32();
-  l.fPosY = s.ReadInt32();
+  // Positions and sizes stay within +-2^30 as in current records, so layer
+  // rectangles never overflow (found by fuzzing an old-version stream).
+  const auto coordinate = [&s] {
+    const int32_t v = s.ReadInt32();
+    if (v < -(int32_t(1) << 30) || v > (int32_t(1) << 30)) throw EIEException(kCorruptStream);
+    return v;
+  };
+  l.fPosX = coordinate();
+  l.fPosY = coordinate();
   l.fCropped = s.ReadBool();
   l.fLocked = s.ReadBool();
   s.Skip(1 + 8 + 1);
   if (L >= 3) s.Skip(1);
   const uint8_t op = s.ReadByte();
   l.fOperation = op < kRenderOperationCount ? static_cast<TIERenderOperation>(op) : ielNormal;
-  const int32_t w = s.ReadInt32();
-  const int32_t h = s.ReadInt32();
+  const int32_t w = coordinate();
+  const int32_t h = coordinate();
   if (L >= 3) {
     s.Skip(1 + 1);
     const int32_t n = s.ReadInt32();
