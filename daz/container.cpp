@@ -182,7 +182,9 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
   size_t expected = s.Position() + 4096;
   for (int32_t i : chosen) {
     expected += 1024;
-    if (const TIEBitmap* b = Stack.Layers(i)->GetBitmap(); b && Stack.Layers(i)->Kind() == ielkImage && !b->IsEmpty()) {
+    // Only image layers store pixels; asking a vector layer would render it.
+    if (Stack.Layers(i)->Kind() != ielkImage) continue;
+    if (const TIEBitmap* b = Stack.Layers(i)->GetBitmap(); b && !b->IsEmpty()) {
       expected += size_t(b->RowLen()) * size_t(b->Height());
       if (const TIEBitmap* a = b->AlphaChannelOrNull()) expected += size_t(a->RowLen()) * size_t(a->Height());
     }

@@ -337,6 +337,10 @@ void StoreSurface(cairo_surface_t* surf, TIEBitmap& bmp, bool writeAlpha) {
 
 }  // namespace
 
+bool TIECanvas::CanBind(const TIEBitmap& Bitmap) {
+  return !Bitmap.IsEmpty() && Bitmap.Width() <= kMaxSide && Bitmap.Height() <= kMaxSide;
+}
+
 TIECanvas::TIECanvas(TIEBitmap& Bitmap) : fImpl(std::make_unique<TImpl>()) {
   if (Bitmap.IsEmpty()) throw EIEException("Canvas cannot bind to bitmap");
   if (Bitmap.PixelFormat() != ie24RGB) Bitmap.SetPixelFormat(ie24RGB);

@@ -127,6 +127,10 @@ struct TIETextSize {
 
 class TIECanvas {
  public:
+  // Cairo's limit on a surface side; larger pictures cannot be drawn on.
+  static constexpr int32_t kMaxSide = 32767;
+  // Whether a canvas can bind to Bitmap (not empty, within kMaxSide).
+  static bool CanBind(const TIEBitmap& Bitmap);
   // Binds to Bitmap, which must not be empty; a bitmap of another pixel format
   // is converted to ie24RGB. Fails with EIEException("Canvas cannot bind to
   // bitmap") when the surface cannot be made (size beyond the drawing limit).

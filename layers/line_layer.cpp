@@ -580,6 +580,7 @@ void TIELineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
                               : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite), 255);
   if (!ok) return;
   if (!EnableAlpha) Dest->RemoveAlphaChannel();
+  if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
   TIECanvas canvas(*Dest);  // writes the drawing back when it goes
   if (UseDisplayAR) canvas.SetClipRect(TRect{IERound(ox), IERound(oy), IERound(ox) + bw, IERound(oy) + bh});
   LayoutPass(&canvas, UseDisplayAR ? bw : W, UseDisplayAR ? bh : H, ox, oy, FastOutput, Mode);

@@ -634,6 +634,7 @@ void TIEPolylineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W
                               : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite), 255);
   if (!ok) return;
   if (!EnableAlpha) Dest->RemoveAlphaChannel();
+  if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
   TIECanvas canvas(*Dest);  // writes the drawing back when it goes
   draw(&canvas, Mode);
 }

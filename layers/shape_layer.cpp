@@ -103,6 +103,9 @@ void TIEShapeLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Widt
   const double yScale = static_cast<double>(Height) / this->Height();
   const bool antiAlias = fAntiAlias && !FastOutput;
   const bool scaleBorder = !(fScaleLocking & ieslBorder);
+  // Beyond the drawing limit a picture stays transparent, like one that
+  // cannot be allocated.
+  if (!TIECanvas::CanBind(*Dest)) return;
   {
     TIECanvas canvas(*Dest);
     DrawShapeOutline(&canvas, box.Left, box.Top, box.Width(), box.Height(), xScale, yScale, fShape,

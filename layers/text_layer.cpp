@@ -441,6 +441,7 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
     // A size beyond what can be held draws nothing.
     if (!ok) return;
     if (!EnableAlpha) Dest->RemoveAlphaChannel();
+    if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
     canvas = std::make_unique<TIECanvas>(*Dest);
   }
 

@@ -430,3 +430,19 @@ TEST(DegenerateInput, UnallocatableSizesDrawNothingAndRaiseNothing) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+// Cairo refuses surfaces above 32767 pixels a side; such pictures allocate
+// but draw nothing, for every vector kind, and never raise (found by fuzzing).
+TEST(DegenerateInput, PicturesBeyondTheCanvasLimitDrawNothing) {
+  for (TIELayerKind k : {ielkShape, ielkText, ielkLine, ielkPolyline}) {
+    auto l = DefaultLayerFactory().CreateLayer(k, nullptr);
+    std::unique_ptr<TIEBitmap> dest;
+    EXPECT_NO_THROW(l->RenderContent(dest, 40000, 4, false, true, false, 0)) << int(k);
+  }
+}
+
+}  // namespace
+}  // namespace zz
