@@ -55,7 +55,7 @@ TAutosave::~TAutosave() = default;
 
 QString TAutosave::RecoveryDir() {
   QString base = qEnvironmentVariable("XDG_STATE_HOME");
-  // The base directory specification ignores relative paths.
+  // XDG base-directory rules ignore relative paths.
   if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + "/.local/state";
   return QDir::cleanPath(base + "/zuziriz/recovery");
 }
