@@ -152,15 +152,19 @@ struct Baseline {
       tjFree(out);
     }
   }
+  // A load produces new pictures: the library decodes into fresh memory, and
+  // the previous load's pictures are released, as a document load does.
   void Unjpeg(const Document& d) {
-    size_t at = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> pictures(d.pictures.size());
     for (size_t i = 0; i < d.pictures.size(); ++i) {
       const TIEBitmap& b = *d.pictures[i];
-      tjDecompress2(dec, compressed[i].data(), compressed[i].size(), scratch.data() + at, b.Width(),
+      pictures[i].reset(new uint8_t[size_t(b.RowLen()) * size_t(b.Height())]);
+      tjDecompress2(dec, compressed[i].data(), compressed[i].size(), pictures[i].get(), b.Width(),
                     int(b.RowLen()), b.Height(), TJPF_BGR, 0);
-      at += size_t(b.RowLen()) * size_t(b.Height());
     }
+    decoded = std::move(pictures);
   }
+  std::vector<std::unique_ptr<uint8_t[]>> decoded;
 };
 
 // ---------------------------------------------------------------- save and load
