@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "daz/container.h"
 #include "daz/stream.h"
 #include "layers/layer_factory.h"
@@ -21,49 +22,11 @@ namespace zz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Result;
 
-// The program sits next to the tests: <build>/tests/zz_test_cli and
-// <build>/cli/zuziriz-cli.
-fs::path CliPath() {
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "zuziriz-cli";
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-class Cli : public testing::Test {
+class Cli : public test::TCliFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
-    char tmpl[] = "/tmp/zz_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Path(const std::string& n) const { return (dir / n).string(); }
 
-  // Runs the program with Args (each quoted) and collects its output.
-  Result Run(const std::vector<std::string>& Args) const {
-    std::string cmd = "'" + CliPath().string() + "'";
-    for (const std::string& a : Args) cmd += " '" + a + "'";
-    const fs::path out = dir / ".out", err = dir / ".err";
-    cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
-    Result r;
-    const int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
 
   // A w x h picture with a red left half and a blue right half, as PNG.
   std::string PutPicture(const std::string& name, int w, int h) {
@@ -109,7 +72,6 @@ class Cli : public testing::Test {
     return Path(name);
   }
 
-  fs::path dir;
 };
 
 TEST_F(Cli, HelpVersionAndUsageErrors) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "daz/container.h"
 #include "daz/stream.h"
 #include "imageio/io.h"
@@ -26,6 +27,8 @@ namespace zz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Result;
+using test::Slurp;
 
 // ---------------------------------------------------------------- a small JSON reader
 
@@ -170,42 +173,8 @@ class JReader {
 
 // ---------------------------------------------------------------- running the program
 
-fs::path CliPath() {
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "zuziriz-cli";
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-class DazJson : public testing::Test {
+class DazJson : public test::TCliFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
-    char tmpl[] = "/tmp/zz_dazjson_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Path(const std::string& n) const { return (dir / n).string(); }
-  Result Run(const std::vector<std::string>& Args) const {
-    std::string cmd = "'" + CliPath().string() + "'";
-    for (const std::string& a : Args) cmd += " '" + a + "'";
-    const fs::path out = dir / ".out", err = dir / ".err";
-    cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
-    Result r;
-    const int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-  }
   std::string Write(const std::string& name, TIELayerStack& doc, bool thumbnail) {
     TIEStream s;
     TIOParams p;
@@ -215,7 +184,6 @@ class DazJson : public testing::Test {
         .write(reinterpret_cast<const char*>(s.Data().data()), std::streamsize(s.Size()));
     return Path(name);
   }
-  fs::path dir;
 };
 
 // Quotes, backslash, control characters, Latin, euro, an astral emoji.
