@@ -7,6 +7,7 @@
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
 #include "layers/outline_drawing.h"
+#include "layers/vector_layer.h"
 
 namespace zz {
 
@@ -564,16 +565,11 @@ void TIELineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   double ox = 0, oy = 0;
   int32_t bw = W, bh = H;
   if (UseDisplayAR) {
-    const double ratio = static_cast<double>(Width()) / Height();
-    double w = W, h = W / ratio;
-    if (h > H) {
-      h = H;
-      w = H * ratio;
-    }
-    bw = std::max(1, IERound(w));
-    bh = std::max(1, IERound(h));
-    ox = (W - bw) / 2;
-    oy = (H - bh) / 2;
+    const TRect b = DisplayAspectBox(W, H, static_cast<double>(Width()) / Height());
+    bw = b.Width();
+    bh = b.Height();
+    ox = b.Left;
+    oy = b.Top;
   }
   if (!Dest) Dest = std::make_unique<TIEBitmap>();
   const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone), 255)

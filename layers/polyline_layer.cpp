@@ -9,8 +9,8 @@
 #include "document/ie_math.h"
 #include "layers/outline_drawing.h"
 #include "layers/polygon_simplify.h"
-
 #include "layers/shape_catalogue.h"
+#include "layers/vector_layer.h"
 
 namespace zz {
 
@@ -604,16 +604,11 @@ void TIEPolylineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W
   if (H < 1) H = Height();
   int32_t bx = 0, by = 0, bw = W, bh = H;
   if (UseDisplayAR) {
-    const double ratio = static_cast<double>(Width()) / Height();
-    double w = W, h = W / ratio;
-    if (h > H) {
-      h = H;
-      w = H * ratio;
-    }
-    bw = std::max(1, IERound(w));
-    bh = std::max(1, IERound(h));
-    bx = (W - bw) / 2;
-    by = (H - bh) / 2;
+    const TRect b = DisplayAspectBox(W, H, static_cast<double>(Width()) / Height());
+    bx = b.Left;
+    by = b.Top;
+    bw = b.Width();
+    bh = b.Height();
   }
   const double xs = static_cast<double>(W) / Width(), ys = static_cast<double>(H) / Height();
   const int angle = IERound(Rotate());
