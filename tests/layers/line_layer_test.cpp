@@ -6,27 +6,15 @@
 #include "layers/line_drawing.h"
 #include "layers/line_layer.h"
 #include "layers/outline_drawing.h"
+#include "pixel_probe.h"
 
 namespace zz {
 namespace {
 
-struct Px {
-  TRGB c;
-  uint8_t a;
-};
-
-Px At(TIEBitmap& b, int x, int y) {
-  if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) {
-    ADD_FAILURE() << "pixel " << x << "," << y << " outside " << b.Width() << "x" << b.Height();
-    return Px{};
-  }
-  const uint8_t* p = b.GetScanline(y) + 3 * x;
-  const uint8_t a = b.HasAlphaChannel() ? b.AlphaChannel()->GetScanline(y)[x] : 255;
-  return Px{TRGB{p[0], p[1], p[2]}, a};
-}
-
-bool IsBlack(const Px& p) { return p.a > 200 && p.c.r < 60 && p.c.g < 60 && p.c.b < 60; }
-bool IsWhite(const Px& p) { return p.a > 200 && p.c.r > 200 && p.c.g > 200 && p.c.b > 200; }
+using test::At;
+using test::IsBlack;
+using test::Px;
+using test::IsWhite;
 
 std::unique_ptr<TIEBitmap> Render(TIELineLayer& l) {
   std::unique_ptr<TIEBitmap> out;
