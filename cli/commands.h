@@ -33,8 +33,4 @@ int Shapes(std::FILE* Out);
 // A contact sheet of every catalogue shape with its name, Size pixels a square.
 int ShapeSheet(const std::string& Output, int Size, std::FILE* Err);
 
-// The summary of a DAZ stream (cli/daz_info.cpp); false with a reason in
-// Error when the header is damaged.
-bool DescribeDAZ(const uint8_t* Data, size_t Size, std::FILE* Out, std::string& Error);
-
 }  // namespace zz::cli
