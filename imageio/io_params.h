@@ -41,6 +41,12 @@ struct TIOParams final : TIEBitmapParams {
   int32_t DAZ_SaveAsVersion = -1;
   int32_t DAZ_LayerCount = 0;
   int32_t DAZ_Version = 0;
+  // Why the last read or write failed, in the user's words (the reader's
+  // reason, errno's text); readers and writers set it when they return false.
+  std::string ErrorReason;
+  // Set by a read that delivered a picture decoded with missing or corrupt
+  // data: what is wrong with it.
+  std::string DamageReason;
 
   std::unique_ptr<TIEBitmapParams> Clone() const override {
     return std::make_unique<TIOParams>(*this);
