@@ -15,11 +15,8 @@
 namespace zz {
 namespace {
 
-std::string DataDir() {
-  std::string here = __FILE__;  // .../tests/imageio/desktop_files_test.cpp
-  for (int i = 0; i < 3; ++i) here = here.substr(0, here.find_last_of('/'));
-  return here + "/data/";
-}
+// The source tree's data/ (not __FILE__: a compiler cache may make it relative).
+std::string DataDir() { return std::string(ZZ_SOURCE_DIR) + "/data/"; }
 
 std::string ReadText(const std::string& name) {
   std::ifstream f(DataDir() + name, std::ios::binary);
