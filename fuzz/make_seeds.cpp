@@ -12,7 +12,7 @@
 #include "daz/stream.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "layers/layer_factory.h"
 #include "layers/text_layer.h"
 #include "view/layer_clipboard.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "document/ie_exception.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "layers/layer_factory.h"
 #include "document/layer_stack.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "imageio/codecs/codecs.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 
 namespace zz {
 

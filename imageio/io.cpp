@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "document/ie_exception.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 
 namespace zz {
 

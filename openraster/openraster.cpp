@@ -1,4 +1,4 @@
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 
 #include <zip.h>
 
@@ -14,7 +14,7 @@
 #include "document/ie_math.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
-#include "imageio/xml_reader.h"
+#include "openraster/xml_reader.h"
 
 namespace zz {
 

@@ -1,4 +1,4 @@
-#include "imageio/xml_reader.h"
+#include "openraster/xml_reader.h"
 
 #include <cstdint>
 

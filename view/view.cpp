@@ -7,7 +7,7 @@
 #include "daz/daz_io.h"
 #include "document/global_settings.h"
 #include "document/ie_math.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
 #include "undo/proc.h"

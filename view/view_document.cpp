@@ -2,7 +2,7 @@
 // OpenRaster handlers installed, so layered files replace the whole stack),
 // the undo history, and the picture dialog and reader for image layers.
 #include "daz/daz_io.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "imageio/stack_io_host.h"
 #include "undo/proc.h"
 #include "view/view.h"

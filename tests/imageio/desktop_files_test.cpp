@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "imageio/file_types.h"
-#include "imageio/xml_reader.h"
+#include "openraster/xml_reader.h"
 
 namespace zz {
 namespace {

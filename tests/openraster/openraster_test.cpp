@@ -15,10 +15,10 @@
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
-#include "imageio/openraster.h"
-#include "imageio/xml_reader.h"
+#include "openraster/openraster.h"
+#include "openraster/xml_reader.h"
 #include "layers/layer_factory.h"
-#include "test_pictures.h"
+#include "imageio/test_pictures.h"
 
 namespace zz {
 namespace {
