@@ -6,6 +6,7 @@
 
 #include "document/layer_stack.h"
 #include "imageio/file_types.h"
+#include "imageio/atomic_file.h"
 #include "imageio/io.h"
 #include "imageio/merged_save.h"
 #include "layers/layer_factory.h"

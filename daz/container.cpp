@@ -13,6 +13,7 @@
 #include "document/ie_math.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
+#include "imageio/atomic_file.h"
 #include "imageio/io.h"
 
 namespace zz {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "document/ie_exception.h"
+#include "imageio/atomic_file.h"
 #include "openraster/openraster.h"
 
 namespace zz {
@@ -28,19 +29,6 @@ bool SplitImageIndex(const std::string& FileName, std::string& name, int32_t& in
   return true;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 // Converted to 24-bit unless black-and-white or already 24-bit, for writers
 // that take whatever they are given.
 const TIEBitmap& GenericWriteSource(const TIEBitmap& bmp, TIEBitmap& tmp) {
@@ -51,51 +39,6 @@ const TIEBitmap& GenericWriteSource(const TIEBitmap& bmp, TIEBitmap& tmp) {
 }
 
 }  // namespace
-
-bool IEWriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& data) {
-  if (FileName.empty()) return false;
-  size_t slash = FileName.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string(".")
-                         : slash == 0               ? std::string("/")
-                                                    : FileName.substr(0, slash);
-  std::string base = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
-  if (base.empty()) return false;
-  std::vector<char> path;
-  path.reserve(dir.size() + base.size() + 10);
-  path.insert(path.end(), dir.begin(), dir.end());
-  for (char c : std::string_view("/.")) path.push_back(c);
-  path.insert(path.end(), base.begin(), base.end());
-  for (char c : std::string_view(".XXXXXX")) path.push_back(c);
-  path.push_back('\0');
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);  // O_EXCL, mode 0600
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  if (ok) {
-    // The private temporary takes the mode the file would normally have.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      mode = st.st_mode & 07777;
-    } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ok = ::fchmod(fd, mode) == 0;
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(path.data(), FileName.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(path.data());
-    return false;
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);  // make the rename itself durable
-    ::close(dfd);
-  }
-  return true;
-}
 
 void TZuzirIzIO::Finish(int32_t Code) {
   if (!fHost || fDepth > 0) return;

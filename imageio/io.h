@@ -137,9 +137,4 @@ class TZuzirIzIO {
   int32_t fDepth = 0;  // nested loads report no end of work of their own
 };
 
-// Replaces FileName with data atomically: a temporary file in the same folder
-// (created exclusively, mode 0600) is written, flushed to disk and renamed over
-// the target. On failure the old file is untouched and the temporary removed.
-bool IEWriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& data);
-
 }  // namespace zz

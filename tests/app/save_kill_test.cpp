@@ -1,6 +1,8 @@
 // Fault injection: a process saving a large document is killed (SIGKILL) at
 // random moments; the file it was replacing must always be whole, holding
-// either the old document or, when the save had finished, the new one.
+// either the old document or, when the save had finished, the new one, and
+// no temporary file may be left in the folder.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +71,10 @@ class SaveKillTest : public QObject {
       QVERIFY2(v == 0 || v == 1, qPrintable(QString("round %1: the file is damaged").arg(round)));
       if (finished) QCOMPARE(v, 1);
       keptOld += v == 0;
+      const QStringList left =
+          QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      QVERIFY2(left == QStringList({"doc.daz", "old.daz"}),
+               qPrintable(QString("round %1 left %2").arg(round).arg(left.join(", "))));
     }
     qInfo("%d of 20 kills landed before the new file was in place", keptOld);
   }

@@ -19,6 +19,7 @@
 #include "daz_test_util.h"
 #include "document/global_settings.h"
 #include "document/ie_exception.h"
+#include "imageio/atomic_file.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "layers/image_layer.h"
