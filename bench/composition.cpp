@@ -14,6 +14,7 @@
 #include "document/composition.h"
 #include "document/layer_stack.h"
 #include "document/merge_kernels.h"
+#include "document/thread_pool.h"
 #include "layers/layer_factory.h"
 #include "layers/shape_layer.h"
 
@@ -141,8 +142,8 @@ struct PixmanDoc {
 void BM_MergeAgainstPixman(benchmark::State& state) {
   static auto doc = MakeDocument(kDocW, kDocH, kLayerW, kLayerH, kMergeLayers, kOpacity);
   static PixmanDoc pix(*doc);
-  const int saved = zz::MergeThreads();
-  zz::SetMergeThreads(int(state.range(0)));
+  const int saved = zz::PoolThreads();
+  zz::SetPoolThreads(int(state.range(0)));
   zz::TIEBitmap out;
   double ours = 0, base = 0;
   for (auto _ : state) {
@@ -154,7 +155,7 @@ void BM_MergeAgainstPixman(benchmark::State& state) {
     pix.Composite(kMergeLayers);
     base += Seconds(t1);
   }
-  zz::SetMergeThreads(saved);
+  zz::SetPoolThreads(saved);
   const double n = double(state.iterations());
   state.counters["ratio"] = base > 0 ? ours / base : 0;
   state.counters["ours_ms"] = ours / n * 1e3;

@@ -6,6 +6,7 @@
 #include "document/blend.h"
 #include "document/colors.h"
 #include "document/merge_kernels.h"
+#include "document/thread_pool.h"
 
 namespace zz {
 

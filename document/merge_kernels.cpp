@@ -1,13 +1,8 @@
 #include "document/merge_kernels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "document/ie_math.h"
@@ -192,58 +187,6 @@ void CopyRowUpperOnly(const uint8_t* Upper, const uint8_t* UpperAlpha, uint8_t* 
     return;
   }
   for (int i = 0; i < Count; ++i) OutAlpha[i] = U.Trunc8[UpperAlpha[i]];
-}
-
-// ---------------------------------------------------------------- threads
-
-namespace {
-
-std::atomic<int>& ThreadSetting() {
-  static std::atomic<int> n{static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))};
-  return n;
-}
-
-}  // namespace
-
-void SetMergeThreads(int Count) { ThreadSetting() = std::clamp(Count, 1, 64); }
-int MergeThreads() { return ThreadSetting(); }
-
-void ParallelRows(int Begin, int End, int64_t Pixels, const std::function<void(int, int)>& Body) {
-  const int rows = End - Begin;
-  if (rows <= 0) return;
-  // Below about a quarter megapixel a thread costs more than it saves.
-  constexpr int64_t kPixelsPerThread = 1 << 18;
-  const int threads = static_cast<int>(
-      std::min<int64_t>({MergeThreads(), std::max<int64_t>(1, Pixels / kPixelsPerThread), rows}));
-  if (threads <= 1) {
-    Body(Begin, End);
-    return;
-  }
-  std::exception_ptr error;
-  std::mutex errorLock;
-  auto run = [&](int y0, int y1) {
-    try {
-      Body(y0, y1);
-    } catch (...) {
-      std::lock_guard<std::mutex> g(errorLock);
-      if (!error) error = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(threads - 1));
-  const int step = (rows + threads - 1) / threads;
-  for (int t = 1; t < threads; ++t) {
-    const int y0 = Begin + t * step, y1 = std::min(End, y0 + step);
-    if (y0 >= y1) continue;
-    try {
-      pool.emplace_back(run, y0, y1);
-    } catch (const std::system_error&) {
-      run(y0, y1);  // no thread to be had: do the share here
-    }
-  }
-  run(Begin, std::min(End, Begin + step));
-  for (auto& th : pool) th.join();
-  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace zz

@@ -1,4 +1,4 @@
-// Row kernels of the layer merge and the row split over worker threads.
+// Row kernels of the layer merge.
 //
 // Rows are ie24RGB (B, G, R) with a separate 8-bit alpha row. A layer's pixel
 // opacity is a = min(alpha, Cap) / 255 * Opacity; the kernels apply
@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace zz {
 
@@ -47,16 +46,5 @@ void MergeRowOver(const uint8_t* Upper, const uint8_t* UpperAlpha, uint8_t* Lowe
 // A span only the upper layer covers: its colour and trunc(aU * 255).
 void CopyRowUpperOnly(const uint8_t* Upper, const uint8_t* UpperAlpha, uint8_t* Out, uint8_t* OutAlpha,
                       int Count, const TMergeOpacity& U);
-
-// Worker threads used by ParallelRows (1 = the calling thread only).
-// Initially min(4, hardware threads).
-void SetMergeThreads(int Count);
-int MergeThreads();
-
-// Calls Body(y0, y1) over disjoint row ranges that together cover
-// [Begin, End), on up to MergeThreads() threads when the work (Pixels in
-// total) is large enough to pay for them. Rethrows the first exception of a
-// worker after all have finished.
-void ParallelRows(int Begin, int End, int64_t Pixels, const std::function<void(int, int)>& Body);
 
 }  // namespace zz

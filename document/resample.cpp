@@ -7,10 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <system_error>
-#include <thread>
 
 #include "document/ie_math.h"
+#include "document/thread_pool.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -158,36 +157,13 @@ void VerticalRow(const uint8_t* const* Rows, const int16_t* W, int N, int32_t* A
   for (int64_t i = start; i < Len; ++i) Dst[i] = Store(Acc[i]);
 }
 
-// Runs Body(begin, end) over [0, Count) split across a few threads when the
-// work is large enough to pay for them. Rows are independent, so the result
-// is the same however they are split. Body must not throw.
+// Runs Body(begin, end) over [0, Count) on the program's pool when the work
+// is large enough to pay for it. Rows are independent, so the result is the
+// same however they are split.
 template <class F>
-void ParallelRows(int Count, int64_t WorkPerRow, F&& Body) {
-  constexpr int64_t kMinWorkPerThread = int64_t(1) << 21;
-  const int hw = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-  const int64_t byWork = Count * std::max<int64_t>(WorkPerRow, 1) / kMinWorkPerThread;
-  const int n = static_cast<int>(std::min<int64_t>({hw, byWork, Count}));
-  if (n <= 1) {
-    Body(0, Count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(n - 1);
-  int begin = 0;
-  for (int t = 0; t < n; ++t) {
-    const int end = static_cast<int>(int64_t(Count) * (t + 1) / n);
-    if (t == n - 1) {
-      Body(begin, end);
-    } else {
-      try {
-        pool.emplace_back([&Body, begin, end] { Body(begin, end); });
-      } catch (const std::system_error&) {
-        Body(begin, end);  // no thread to be had: do the share here
-      }
-    }
-    begin = end;
-  }
-  for (std::thread& th : pool) th.join();
+void ResampleRows(int Count, int64_t WorkPerRow, F&& Body) {
+  // A unit of work here is about an eighth of a merged pixel.
+  ParallelRows(0, Count, int64_t(Count) * std::max<int64_t>(WorkPerRow, 1) / 8, Body);
 }
 
 // A plain block of rows used between the passes.
@@ -345,14 +321,14 @@ void ResampleWindow(const TIEBitmap& Src, int SrcX, int SrcY, int SrcW, int SrcH
       lastRow.assign(row, row + srcBytes);
       lastRow.resize(size_t(srcBytes) + 4);
     }
-    ParallelRows(rowsNeeded, work, [&](int y0, int y1) {
+    ResampleRows(rowsNeeded, work, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         const int sy = wy.SrcMin + y;
         hrow(!lastRow.empty() && sy == Src.Height() - 1 ? lastRow.data() : Src.GetScanline(sy), mid.Row(y), wx,
              outW);
       }
     });
-    ParallelRows(outH, work, [&](int j0, int j1) {
+    ResampleRows(outH, work, [&](int j0, int j1) {
       std::vector<const uint8_t*> taps(wy.Stride);
       std::vector<int32_t> acc(size_t(mid.stride));
       for (int j = j0; j < j1; ++j) {
@@ -366,7 +342,7 @@ void ResampleWindow(const TIEBitmap& Src, int SrcX, int SrcY, int SrcW, int SrcH
     const int colMin = wx.SrcMin;
     const int64_t len = int64_t(wx.SrcMax - wx.SrcMin) * ch;
     for (int i = 0; i < outW; ++i) wx.First[i] -= colMin;
-    ParallelRows(outH, work, [&](int j0, int j1) {
+    ResampleRows(outH, work, [&](int j0, int j1) {
       std::vector<const uint8_t*> taps(wy.Stride);
       std::vector<uint8_t> mid(static_cast<size_t>(len) + 4);  // slack for 4-byte pixel loads
       std::vector<int32_t> acc(static_cast<size_t>(len));

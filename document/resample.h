@@ -43,8 +43,8 @@ int NearestIndex(int i, int SrcStart, int SrcLen, int SrcLimit, int DstLen);
 // into Out. Out must be allocated by the caller in Src's format. The nearest
 // kernel works on every byte-aligned format; the others need 8-bit channels
 // (ie8g, ie24RGB, ie32RGB, ieCMYK). Source pixels outside Src repeat its edge.
-// Large jobs split their rows over up to 8 threads; the result does not
-// depend on the split.
+// Large jobs split their rows over the program's thread pool; the result
+// does not depend on the split.
 void ResampleWindow(const TIEBitmap& Src, int SrcX, int SrcY, int SrcW, int SrcH, int DstW,
                     int DstH, int OutX, int OutY, TIEBitmap& Out, TResampleFilter Filter);
 

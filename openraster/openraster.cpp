@@ -154,7 +154,7 @@ bool EncodePng(TIEBitmap& pic, std::vector<uint8_t>& out) {
   if (pic.IsEmpty() || !pic.AlphaChannel()) return false;
   TIOParams p;
   out.clear();
-  return WritePNG(pic, p, out) && !out.empty();
+  return WritePNGKeepAlpha(pic, p, out) && !out.empty();
 }
 
 std::string StackXml(int32_t w, int32_t h, const std::vector<TLayerOut>& layers) {

@@ -26,6 +26,10 @@ bool TryJPEG(const uint8_t* data, size_t size);
 
 bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
 bool WritePNG(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
+// As WritePNG, but an alpha plane is written even where it is opaque
+// everywhere (WritePNG then writes colour alone), for formats whose readers
+// expect one layout.
+bool WritePNGKeepAlpha(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
 bool TryPNG(const uint8_t* data, size_t size);
 
 bool ReadWebP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);

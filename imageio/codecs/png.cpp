@@ -1,4 +1,4 @@
-// PNG through libpng. libpng reports errors by longjmp, so every object that
+// PNG reading through libpng (the writer is png_write.cpp). libpng reports errors by longjmp, so every object that
 // must be cleaned up lives in a state struct outside the setjmp frame.
 #include <csetjmp>
 
@@ -24,13 +24,6 @@ void ReadCallback(png_structp png, png_bytep dst, png_size_t n) {
   std::memcpy(dst, r->data + r->pos, n);
   r->pos += n;
 }
-
-void WriteCallback(png_structp png, png_bytep src, png_size_t n) {
-  auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  v->insert(v->end(), src, src + n);
-}
-
-void FlushCallback(png_structp) {}
 
 void Silent(png_structp, png_const_charp) {}
 
@@ -146,58 +139,6 @@ bool Decode(ReadState& s, TIOParams& params) {
   return true;
 }
 
-struct WriteState {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  std::vector<uint8_t> row;
-  ~WriteState() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
-
-bool Encode(WriteState& s, const TIEBitmap& src, std::vector<uint8_t>& out) {
-  if (setjmp(png_jmpbuf(s.png))) return false;
-  png_set_write_fn(s.png, &out, WriteCallback, FlushCallback);
-  const int w = src.Width(), h = src.Height();
-  const TIEPixelFormat pf = src.PixelFormat();
-  const bool hasAlpha = src.AlphaChannelOrNull() != nullptr;
-  const bool rgb = pf == ie24RGB || pf == ie48RGB;
-  const int depth = pf == ie1g ? 1 : (pf == ie16g || pf == ie48RGB) ? 16 : 8;
-  const int ctype = rgb ? (hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB)
-                        : (hasAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY);
-  png_set_IHDR(s.png, s.info, png_uint_32(w), png_uint_32(h), depth, ctype, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(s.png, s.info);
-  if (depth == 16) png_set_swap(s.png);
-  if (rgb) png_set_bgr(s.png);
-  const int colour = rgb ? 3 : 1;
-  const int bytes = depth / 8;
-  if (hasAlpha) s.row.resize(size_t(w) * (colour + 1) * bytes);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* line = src.GetScanline(y);
-    if (!hasAlpha) {
-      png_write_row(s.png, const_cast<png_bytep>(line));
-      continue;
-    }
-    const uint8_t* a = IEAlphaRow(src, y);
-    if (bytes == 1) {
-      uint8_t* d = s.row.data();
-      for (int x = 0; x < w; ++x) {
-        for (int c = 0; c < colour; ++c) *d++ = *line++;
-        *d++ = a[x];
-      }
-    } else {
-      auto* d = reinterpret_cast<uint16_t*>(s.row.data());
-      const auto* l = reinterpret_cast<const uint16_t*>(line);
-      for (int x = 0; x < w; ++x) {
-        for (int c = 0; c < colour; ++c) *d++ = *l++;
-        *d++ = uint16_t(a[x] * 257);
-      }
-    }
-    png_write_row(s.png, s.row.data());
-  }
-  png_write_end(s.png, nullptr);
-  return true;
-}
-
 }  // namespace
 
 bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
@@ -212,27 +153,6 @@ bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (!Decode(s, p)) return false;
   params = p;
   IETakeBitmap(out, s.bmp);
-  return true;
-}
-
-bool WritePNG(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return false;
-  TIEBitmap tmp;
-  const TIEPixelFormat pf = bmp.PixelFormat();
-  const bool direct = pf == ie8g || pf == ie16g || pf == ie24RGB || pf == ie48RGB ||
-                      (pf == ie1g && !bmp.AlphaChannelOrNull());
-  const TIEBitmap& src =
-      direct ? bmp : IEAsFormat(bmp, (pf == ie1g) ? ie8g : ie24RGB, tmp);
-  WriteState s;
-  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, Silent);
-  if (!s.png) return false;
-  s.info = png_create_info_struct(s.png);
-  if (!s.info) return false;
-  std::vector<uint8_t> bytes;
-  if (!Encode(s, src, bytes)) return false;
-  out.insert(out.end(), bytes.begin(), bytes.end());
-  params.Width = bmp.Width();
-  params.Height = bmp.Height();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "document/composition.h"
 #include "document/layer_stack.h"
 #include "document/merge_kernels.h"
+#include "document/thread_pool.h"
 #include "layers/layer_factory.h"
 
 namespace zz {
@@ -462,7 +463,7 @@ TEST_F(Doc, SaveMergedConvertsOnlyCopiesOfRotatedAndResizedLayers) {
   EXPECT_EQ(out.GetPixelRGB(20, 15), (TRGB{0, 0, 255}));  // the centre of the rotated red one
 }
 
-TEST(MergeThreads, SplittingRowsGivesTheSameBytes) {
+TEST(MergePool, SplittingRowsGivesTheSameBytes) {
   TIELayerStack stack{DefaultLayerFactory()};
   stack.IEBitmap()->Allocate(1200, 900, ie24RGB);
   PaintPattern(*stack.IEBitmap(), 1, false);
@@ -476,13 +477,13 @@ TEST(MergeThreads, SplittingRowsGivesTheSameBytes) {
     l->SetPosYD(r.Top);
     l->SetOpacity(0.7);
   }
-  const int saved = MergeThreads();
+  const int saved = PoolThreads();
   TIEBitmap one, many;
-  SetMergeThreads(1);
+  SetPoolThreads(1);
   stack.LayersSaveMergedTo(one);
-  SetMergeThreads(4);
+  SetPoolThreads(4);
   stack.LayersSaveMergedTo(many);
-  SetMergeThreads(saved);
+  SetPoolThreads(saved);
   ASSERT_EQ(one.Width(), many.Width());
   ASSERT_EQ(one.Height(), many.Height());
   for (int y = 0; y < one.Height(); ++y) {
