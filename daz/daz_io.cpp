@@ -1,107 +1,101 @@
 #include "daz/daz_io.h"
 
 #include <exception>
+#include <new>
 
 #include "daz/container.h"
-#include "layers/layer_factory.h"
 
 namespace zz {
 
-TIEDAZLayersHandler::TIEDAZLayersHandler(TIELayerStack* Stack, TZuzirIzIO& IO)
-    : fStack(Stack), fIO(IO) {}
+namespace {
 
-TIEDAZLayersHandler::~TIEDAZLayersHandler() {
-  if (fIO.DAZHandler() == this) fIO.SetDAZHandler(nullptr);
+// The header alone, for the size a failure message names; false when the
+// bytes hold no DAZ header.
+bool PeekHeader(const uint8_t* Data, size_t Size, TIEDAZHeader& h) {
+  try {
+    TIEStream s(std::vector<uint8_t>(Data, Data + std::min<size_t>(Size, 64)));
+    return DAZReadHeader(s, h, nullptr);
+  } catch (const std::exception&) {
+    // The thumbnail runs past the first bytes; the fields before it are read.
+    return h.Version > 0;
+  }
 }
 
-TIEBitmap* TIEDAZLayersHandler::OwnImage() const {
-  if (fStack) return fStack->IEBitmap();
-  return fIO.AttachedBitmap();
+void SetDamaged(TIOParams& Params, const std::string& What) {
+  Params.SetError(ioeDamaged, "the file is damaged (DAZ: " + What + ")");
 }
 
-void TIEDAZLayersHandler::Progress(int32_t Percent) const {
-  if (fIO.Host()) fIO.Host()->IOProgress(Percent);
-}
+}  // namespace
 
-bool TIEDAZLayersHandler::LoadDAZ(const uint8_t* data, size_t size, bool Append, TIOParams& Params) {
-  const TIEDAZProgress progress = [this](int32_t p) { Progress(p); };
+bool TIEDAZFormat::Detect(const uint8_t* Data, size_t Size) const { return DAZIsStream(Data, Size); }
+
+bool TIEDAZFormat::Load(const uint8_t* Data, size_t Size, TIELayerStack& Stack, bool Append,
+                        TIOParams& Params, const TIELayeredProgress& Progress) const {
+  if (Size > kMaxDAZFileSize) {
+    Params.SetError(ioeRead, "the file is larger than 2 GiB");
+    return false;
+  }
+  TIEDAZHeader h;
+  if (!PeekHeader(Data, Size, h)) {
+    Params.SetError(ioeDamaged, "the file is damaged (DAZ header: no DAZ signature and version)");
+    return false;
+  }
   bool ok = false;
   try {
-    if (size > kMaxDAZFileSize) return false;
-    TIEStream s(std::vector<uint8_t>(data, data + size));
-    bool done = false;
-    if (Params.DAZ_GetThumbnail) {
-      TIEDAZHeader h;
-      TIEBitmap thumb;
-      if (!DAZReadHeader(s, h, &thumb)) return false;
-      if (thumb.Width() > 1) {
-        TIEBitmap* own = OwnImage();
-        if (!own) return false;
-        own->Assign(thumb);
-        Params.DAZ_Compression = h.Compression;
-        Params.DAZ_Version = h.Version;
-        Params.DAZ_LayerCount = h.LayerCount;
-        Params.ImageCount = 1;
-        Params.DAZ_Description = h.Version >= 7000 ? h.Description : std::string();
-        Params.Width = Params.OriginalWidth = h.Width;
-        Params.Height = Params.OriginalHeight = h.Height;
-        done = ok = true;
-      }
-      s.Seek(0);
-    }
-    if (!done && fStack && !Params.DAZ_GetThumbnail) {
-      ok = LayersLoadFromStream(*fStack, s, Append, progress, &Params);
-      done = true;
-    }
-    if (!done) {
-      // A plain image, or a thumbnail asked of a file without one: the
-      // flattened document.
-      TIEBitmap* own = OwnImage();
-      if (!own) return false;
-      TIELayerStack tmp(DefaultLayerFactory());
-      ok = LayersLoadFromStream(tmp, s, false, progress, &Params);
-      if (ok) {
-        tmp.LayersMergeAll(true);
-        own->Assign(*tmp.Layers(0)->GetBitmap());
-      }
-    }
-  } catch (const std::exception&) {
-    ok = false;
+    TIEStream s(std::vector<uint8_t>(Data, Data + Size));
+    ok = LayersLoadFromStream(Stack, s, Append, Progress, &Params);
+    if (!ok) SetDamaged(Params, "the header is not readable");
+  } catch (const std::bad_alloc&) {
+    Params.SetNoMemory(h.Width, h.Height);
+  } catch (const std::exception& e) {
+    SetDamaged(Params, e.what());
   }
-  if (fStack) fStack->Repaint();
-  Progress(100);
-  if (ok) {
-    // A failed read names no new document: the open one keeps its name.
-    Params.FileName.clear();
-    Params.FileType = 26;
-    if (TIEBitmap* own = OwnImage()) own->SetModified(false);
-    if (fStack) fStack->SetModified(false);
-  }
+  Stack.Repaint();
+  if (ok) Stack.SetModified(false);
   return ok;
 }
 
-bool TIEDAZLayersHandler::SaveDAZ(std::vector<uint8_t>& out, bool SelectedOnly, TIOParams& Params) {
-  const TIEDAZProgress progress = [this](int32_t p) { Progress(p); };
+bool TIEDAZFormat::LoadPicture(const uint8_t* Data, size_t Size, TIEBitmap& Out, TIOParams& Params) const {
+  if (!Params.DAZ_GetThumbnail || Size > kMaxDAZFileSize) return false;
   try {
-    TIEStream s;
-    if (fStack) {
-      LayersSaveToStream(*fStack, s, Params.DAZ_Compression, SelectedOnly, !Params.DAZ_StoreBackground,
-                         false, true, progress, Params.DAZ_SaveAsVersion, &Params);
-    } else {
-      const TIEBitmap* own = OwnImage();
-      if (!own) return false;
-      TIELayerStack tmp(DefaultLayerFactory());
-      tmp.Layers(0)->GetBitmap()->Assign(*own);
-      LayersSaveToStream(tmp, s, Params.DAZ_Compression, SelectedOnly, !Params.DAZ_StoreBackground,
-                         false, true, progress, Params.DAZ_SaveAsVersion, &Params);
-    }
-    out.insert(out.end(), s.Data().begin(), s.Data().end());
+    TIEStream s(std::vector<uint8_t>(Data, Data + Size));
+    TIEDAZHeader h;
+    TIEBitmap thumb;
+    if (!DAZReadHeader(s, h, &thumb) || thumb.Width() <= 1) return false;
+    Out.Assign(thumb);
+    Params.DAZ_Compression = h.Compression;
+    Params.DAZ_Version = h.Version;
+    Params.DAZ_LayerCount = h.LayerCount;
+    Params.ImageCount = 1;
+    Params.DAZ_Description = h.Version >= 7000 ? h.Description : std::string();
+    Params.Width = Params.OriginalWidth = h.Width;
+    Params.Height = Params.OriginalHeight = h.Height;
     return true;
   } catch (const std::exception&) {
-    return false;
+    return false;  // a damaged thumbnail: the full read names the fault
   }
 }
 
-void InstallDAZHandler(TZuzirIzIO& IO, TIEDAZLayersHandler& Handler) { IO.SetDAZHandler(&Handler); }
+bool TIEDAZFormat::Save(TIELayerStack& Stack, std::vector<uint8_t>& Out, bool SelectedOnly,
+                        TIOParams& Params, const TIELayeredProgress& Progress) const {
+  try {
+    TIEStream s;
+    LayersSaveToStream(Stack, s, Params.DAZ_Compression, SelectedOnly, !Params.DAZ_StoreBackground,
+                       false, true, Progress, Params.DAZ_SaveAsVersion, &Params);
+    Out.insert(Out.end(), s.Data().begin(), s.Data().end());
+    return true;
+  } catch (const std::bad_alloc&) {
+    const TIELayer* l0 = Stack.Layers(0);
+    Params.SetNoMemory(l0->Width(), l0->Height());
+  } catch (const std::exception& e) {
+    Params.SetError(ioeWrite, std::string("cannot encode the document: ") + e.what());
+  }
+  return false;
+}
+
+const TIELayeredFormat& DAZFormat() {
+  static const TIEDAZFormat format;
+  return format;
+}
 
 }  // namespace zz

@@ -1,44 +1,28 @@
-// The DAZ side of TZuzirIzIO (file type 26): the input/output object hands
-// DAZ bytes to this handler, which reads them into the layer stack (or, for an
-// object that works on a plain image, flattens them into that image) and
-// writes the stack as DAZ with a thumbnail.
+// DAZ (type 26) as a layered format: the container read into a layer stack
+// all or nothing and written with a thumbnail.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "document/layer_stack.h"
-#include "imageio/io.h"
+#include "imageio/layered_format.h"
 
 namespace zz {
 
-class TIEDAZLayersHandler final : public TIEDAZHandler {
+class TIEDAZFormat final : public TIELayeredFormat {
  public:
-  // Stack may be null: the object then works on IO's attached bitmap.
-  TIEDAZLayersHandler(TIELayerStack* Stack, TZuzirIzIO& IO);
-  ~TIEDAZLayersHandler() override;
-  TIEDAZLayersHandler(const TIEDAZLayersHandler&) = delete;
-  TIEDAZLayersHandler& operator=(const TIEDAZLayersHandler&) = delete;
-
-  // DAZ_GetThumbnail delivers the thumbnail (or, without one, the flattened
-  // document) into the object's image and leaves the layers alone; otherwise
-  // the layers are replaced (or extended with Append). Progress goes to the IO
-  // object's host. False on any failure; a failed read changes no layer.
-  bool LoadDAZ(const uint8_t* data, size_t size, bool Append, TIOParams& Params) override;
+  TIOFileType FileType() const override { return 26; }
+  bool Detect(const uint8_t* Data, size_t Size) const override;
+  // Header values go to Params (DAZ_Compression, DAZ_Version, DAZ_LayerCount,
+  // DAZ_Description, the document size). A damaged file names what is wrong:
+  // "the file is damaged (DAZ: …)".
+  bool Load(const uint8_t* Data, size_t Size, TIELayerStack& Stack, bool Append, TIOParams& Params,
+            const TIELayeredProgress& Progress) const override;
   // Writes with DAZ_Compression, DAZ_SaveAsVersion, a thumbnail and layer 0
-  // unless DAZ_StoreBackground is false. False (nothing appended) on failure.
-  bool SaveDAZ(std::vector<uint8_t>& out, bool SelectedOnly, TIOParams& Params) override;
-
- private:
-  TIEBitmap* OwnImage() const;
-  void Progress(int32_t Percent) const;
-
-  TIELayerStack* fStack;
-  TZuzirIzIO& fIO;
+  // unless DAZ_StoreBackground is false.
+  bool Save(TIELayerStack& Stack, std::vector<uint8_t>& Out, bool SelectedOnly, TIOParams& Params,
+            const TIELayeredProgress& Progress) const override;
+  // The stored thumbnail when Params.DAZ_GetThumbnail asks for it.
+  bool LoadPicture(const uint8_t* Data, size_t Size, TIEBitmap& Out, TIOParams& Params) const override;
 };
 
-// Makes IO route type 26 (".daz", ".zuziriz", ".lyr") to Handler, which must
-// outlive IO's use of it.
-void InstallDAZHandler(TZuzirIzIO& IO, TIEDAZLayersHandler& Handler);
+const TIELayeredFormat& DAZFormat();
 
 }  // namespace zz

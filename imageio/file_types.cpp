@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
 
 #include "imageio/codecs/codecs.h"
-#include "openraster/openraster.h"
+#include "imageio/layered_format.h"
 
 namespace zz {
 
@@ -16,12 +21,11 @@ constexpr const char* kCameraRawExtensions =
     "CRW;CR2;CR3;DNG;NEF;RAW;RAF;X3F;ORF;SRF;MRW;DCR;BAY;PEF;SR2;ARW;KDC;MEF;3FR;K25;ERF;CAM;"
     "CS1;DC2;DCS;FFF;MDC;MOS;NRW;PTX;PXN;RDC;RW2;RWL;IIQ;SRW";
 
-// "ZUZIRIZLAYERS" followed by a positive little-endian int32 version.
-bool TryDAZ(const uint8_t* data, size_t size) {
-  if (size < 17 || std::memcmp(data, "ZUZIRIZLAYERS", 13) != 0) return false;
-  int32_t v = int32_t(uint32_t(data[13]) | uint32_t(data[14]) << 8 | uint32_t(data[15]) << 16 |
-                      uint32_t(data[16]) << 24);
-  return v > 0;
+// Layered files are recognised by their own format.
+template <TIOFileType Type>
+bool TryLayered(const uint8_t* data, size_t size) {
+  const TIELayeredFormat* f = IELayeredFormatOf(Type);
+  return f && f->Detect(data, size);
 }
 
 bool TryAVI(const uint8_t* data, size_t size) {
@@ -54,16 +58,15 @@ std::vector<TIEFileFormatInfo> BuildRegistry() {
   add(ioDCX, "Multipage PCX", "DCX", ReadDCX, WriteDCX, TryDCX);
   add(ioRAW, "Camera Raw Image", kCameraRawExtensions, ReadCameraRaw, nullptr, TryCameraRaw);
   add(ioPSD, "Photoshop PSD", "PSD;PSB", ReadPSD, WritePSD, TryPSD);
-  // 25, 26 and 27 are routed by TZuzirIzIO itself (vector-object view, DAZ).
+  // 25, 26 and 27 are routed by TZuzirIzIO itself (vector-object view, layered DAZ).
   add(ioIEV, "Vector Objects File", "IEV", nullptr, nullptr, nullptr);
   add(ioALL, "Vector Advanced File", "ALL", nullptr, nullptr, nullptr);
-  add(ioDAZ, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", nullptr, nullptr, TryDAZ);
+  add(ioDAZ, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", nullptr, nullptr, TryLayered<ioDAZ>);
   add(ioSVG, "Scalable Vector Graphics", "SVG", ReadSVG, WriteSVG, TrySVG);
   // No operating-system imaging component here: WebP is read and written by libwebp.
   add(ioWEBP, "WebP", "WEBP", ReadWebP, WriteWebP, TryWebP);
-  // Layered: TZuzirIzIO routes it to the stack owner's handler; these are
-  // the flat forms.
-  add(ioOpenRaster, "OpenRaster", "ORA", ReadOpenRasterMerged, WriteOpenRasterFlat, TryOpenRaster);
+  // Layered, like 26: TZuzirIzIO routes it to its layered format.
+  add(ioOpenRaster, "OpenRaster", "ORA", nullptr, nullptr, TryLayered<ioOpenRaster>);
   return r;
 }
 
@@ -135,7 +138,7 @@ TIOFileType ContentType(const uint8_t* d, size_t n) {
     if (Safe(TryPSD, d, n)) return ioPSD;
     // Vector objects (25) and layers-and-objects (27) files need the vector
     // object view, which does not exist here; they are not recognised.
-    if (Safe(TryDAZ, d, n)) return ioDAZ;
+    if (Safe(TryLayered<ioDAZ>, d, n)) return ioDAZ;
     if (!Safe(TIFFHasRawSignature, d, n) && Safe(TryJPEG, d, n)) return ioJPEG;
     if (n >= 2 && d[0] == 'B' && d[1] == 'M') return ioBMP;
     for (const auto& e : IEFileFormats())
@@ -262,23 +265,40 @@ TIOFileType FindStreamFormat(std::istream& stream) {
   return ok ? FindBufferFormat(bytes.data(), bytes.size()) : ioUnknown;
 }
 
-bool IEReadFileBytes(const std::string& FileName, std::vector<uint8_t>& out) {
+bool IEReadFileBytes(const std::string& FileName, std::vector<uint8_t>& out, std::string* Reason) {
   out.clear();
-  std::ifstream f(FileName, std::ios::binary);
-  if (!f) return false;
-  f.seekg(0, std::ios::end);
-  std::streamoff len = f.tellg();
-  if (len < 0 || uint64_t(len) > kMaxInputFileSize) return false;
-  f.seekg(0);
-  try {
-    out.resize(size_t(len));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (len > 0 && !f.read(reinterpret_cast<char*>(out.data()), len)) {
+  auto fail = [&](int err) {
+    if (Reason) *Reason = std::strerror(err);
     out.clear();
     return false;
+  };
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (st.st_size < 0 || uint64_t(st.st_size) > kMaxInputFileSize) {
+    if (Reason) *Reason = "the file is larger than 2 GiB";
+    return false;
   }
+  try {
+    out.resize(size_t(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return fail(ENOMEM);
+  }
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) break;  // shrank while being read
+    got += size_t(n);
+  }
+  out.resize(got);
   return true;
 }
 

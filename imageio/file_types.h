@@ -20,7 +20,7 @@ enum : TIOFileType {
   ioPNG = 8, ioWMF = 9, ioEMF = 10, ioTGA = 11, ioPXM = 12, ioJP2 = 13, ioJ2K = 14, ioAVI = 15,
   ioWBMP = 16, ioPS = 17, ioPDF = 18, ioDCX = 19, ioRAW = 20, ioBMPRAW = 21, ioWMV = 22,
   ioOtherVideo = 23, ioPSD = 24, ioIEV = 25, ioDAZ = 26, ioALL = 27, ioDICOM = 28, ioHDP = 29,
-  ioSVG = 31, ioDDS = 32, ioHEIF = 33, ioWEBP = 34, ioOtherWIC = 99, ioArchive = 8292
+  ioSVG = 31, ioDDS = 32, ioHEIF = 33, ioWEBP = 34, ioOpenRaster = 35, ioOtherWIC = 99, ioArchive = 8292
 };
 
 struct TIEFileFormatInfo {
@@ -62,8 +62,10 @@ TIOFileType ArbitrateContentFormat(TIOFileType ContentType, std::string_view Ext
 inline constexpr uint64_t kMaxInputFileSize = uint64_t(2) << 30;  // 2 GiB
 
 // Reads a whole file (at most kMaxInputFileSize bytes); false when it cannot
-// be opened or read or is too big.
-bool IEReadFileBytes(const std::string& FileName, std::vector<uint8_t>& out);
+// be opened or read or is too big, with why in Reason (errno's text) when
+// Reason is not null.
+bool IEReadFileBytes(const std::string& FileName, std::vector<uint8_t>& out,
+                     std::string* Reason = nullptr);
 // Reads the rest of a stream (at most kMaxInputFileSize bytes).
 bool IEReadStreamBytes(std::istream& stream, std::vector<uint8_t>& out);
 

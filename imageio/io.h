@@ -9,9 +9,15 @@
 // contain a bitmap", "Bitmap is not valid") and the vector-object types 25
 // and 27 on loading ("Vector object view is unavailable").
 //
-// Layered types other than DAZ (OpenRaster, 35) go to a TIELayeredHandler
-// when the owner of the layer stack installed one; without it type 35 loads
-// its merged picture into the current bitmap and cannot be saved.
+// Layered types (DAZ 26, OpenRaster 35) go to their TIELayeredFormat: into
+// and out of the host's layer stack when it has one; otherwise the file is
+// flattened into the current bitmap on loading (DAZ_GetThumbnail: its stored
+// thumbnail), and the bitmap is saved as a one-layer document.
+//
+// Every failure leaves its reason in LastError(), in the user's words: the
+// codec's or format's own (Params().ErrorReason), errno's text for files
+// that cannot be read or written, "not enough memory for a W × H picture",
+// "unknown file format".
 //
 // Stream forms: LoadFromStream reads the rest of a std::istream (at most
 // kMaxInputFileSize bytes), so the picture must be the last thing in it; a
@@ -30,6 +36,9 @@
 #include "imageio/io_params.h"
 
 namespace zz {
+
+class TIELayerStack;
+class TIELayeredFormat;
 
 namespace msg {
 inline constexpr const char* kNoBitmapInLayer = "Active layer does not contain a bitmap";
@@ -54,28 +63,9 @@ class TIEIOHost {
   virtual void IOFinishWork(int32_t Code) { (void)Code; }
   // A load replaced the current bitmap: refresh the view.
   virtual void IOImageChanged() {}
-};
-
-// DAZ (type 26) reading and writing, installed by the module that knows the
-// layered document. Both return false when the operation failed.
-class TIEDAZHandler {
- public:
-  virtual ~TIEDAZHandler() = default;
-  // Replaces (or with Append extends) the document's layers from a DAZ stream.
-  virtual bool LoadDAZ(const uint8_t* data, size_t size, bool Append, TIOParams& Params) = 0;
-  // Appends the document in DAZ form to out.
-  virtual bool SaveDAZ(std::vector<uint8_t>& out, bool SelectedOnly, TIOParams& Params) = 0;
-};
-
-// Reading and writing layered types other than DAZ, installed by whoever owns
-// the layer stack. Load replaces the document (unchanged on failure), Save
-// appends the document in that type to out; both return false on failure.
-class TIELayeredHandler {
- public:
-  virtual ~TIELayeredHandler() = default;
-  virtual bool LoadLayered(TIOFileType FileType, const uint8_t* data, size_t size,
-                           TIOParams& Params) = 0;
-  virtual bool SaveLayered(TIOFileType FileType, std::vector<uint8_t>& out, TIOParams& Params) = 0;
+  // The document layered files are read into and written from; null when the
+  // host serves a plain picture.
+  virtual TIELayerStack* IOLayerStack() { return nullptr; }
 };
 
 class TZuzirIzIO {
@@ -86,18 +76,15 @@ class TZuzirIzIO {
   const TIOParams& Params() const { return fParams; }
   // Whether the last operation failed.
   bool Aborting() const { return fAborting; }
+  // Why the last operation failed, "" after a success.
+  const std::string& LastError() const { return fLastError; }
+  TIOErrorKind LastErrorKind() const { return fLastErrorKind; }
 
   TIEIOHost* Host() const { return fHost; }
   void SetHost(TIEIOHost* Host) { fHost = Host; }
   // The bitmap acted on when there is no host (not owned).
   TIEBitmap* AttachedBitmap() const { return fAttached; }
   void AttachedBitmap(TIEBitmap* Bitmap) { fAttached = Bitmap; }
-  // Not owned; null until the DAZ module installs it (type 26 then fails).
-  void SetDAZHandler(TIEDAZHandler* Handler) { fDAZ = Handler; }
-  TIEDAZHandler* DAZHandler() const { return fDAZ; }
-  // Not owned; null until the owner of the layer stack installs it.
-  void SetLayeredHandler(TIELayeredHandler* Handler) { fLayered = Handler; }
-  TIELayeredHandler* LayeredHandler() const { return fLayered; }
 
   // The editor's Open: type from the extension, then (bCheckUnknown) from the
   // content. "name::n" loads image n of "name".
@@ -114,7 +101,7 @@ class TZuzirIzIO {
   bool SaveToBuffer(std::vector<uint8_t>& out, TIOFileType FileType);
   bool SaveToStream(std::ostream& Stream, TIOFileType FileType);
 
-  // Type 26 through the installed handler.
+  // Type 26; Append adds the file's layers above the document's.
   bool LoadFromFileDAZ(const std::string& FileName, bool Append);
   bool LoadFromStreamDAZ(std::istream& Stream, bool Append);
   bool SaveToFileDAZ(const std::string& FileName, bool SelectedOnly);
@@ -124,16 +111,26 @@ class TZuzirIzIO {
   // The bitmap to load into or save from (switching to layer 0 when the
   // current layer has none); throws when there is none.
   TIEBitmap& TargetBitmap();
-  bool DecodeInto(const uint8_t* data, size_t size, TIOFileType FileType);
-  bool Encode(std::vector<uint8_t>& out, TIOFileType FileType);
+  bool DecodeInto(const uint8_t* data, size_t size, TIOFileType FileType, bool Append = false);
+  bool DecodeLayered(const TIELayeredFormat& Format, const uint8_t* data, size_t size, bool Append,
+                     TIOParams& p);
+  bool Encode(std::vector<uint8_t>& out, TIOFileType FileType, bool SelectedOnly = false);
+  bool EncodeLayered(const TIELayeredFormat& Format, std::vector<uint8_t>& out, bool SelectedOnly,
+                     TIOParams& p);
+  bool LoadLayeredFile(const std::string& FileName, TIOFileType FileType, bool Append);
   void Finish(int32_t Code);
+  // Starts an operation: no failure yet (nested loads keep the outer one's).
+  void Begin();
+  // Records a failure: the reason p carries, else Kind and Reason.
+  void Fail(const TIOParams& p, TIOErrorKind Kind, std::string Reason);
+  void Fail(TIOErrorKind Kind, std::string Reason);
 
   TIOParams fParams;
   bool fAborting = false;
   TIEIOHost* fHost = nullptr;
   TIEBitmap* fAttached = nullptr;
-  TIEDAZHandler* fDAZ = nullptr;
-  TIELayeredHandler* fLayered = nullptr;
+  std::string fLastError;
+  TIOErrorKind fLastErrorKind = ioeNone;
   int32_t fDepth = 0;  // nested loads report no end of work of their own
 };
 

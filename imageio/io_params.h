@@ -6,12 +6,25 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "document/raster_image.h"
 
 namespace zz {
 
 using TIOFileType = int32_t;
+
+// What kind of failure ErrorReason describes, for callers that act on it (the
+// command-line tool's exit codes).
+enum TIOErrorKind : uint8_t {
+  ioeNone,           // no failure
+  ioeRead,           // the file could not be read (errno's text)
+  ioeWrite,          // the file could not be written (errno's text)
+  ioeUnknownFormat,  // the content is of no known type
+  ioeUnsupported,    // the type cannot be read or written here
+  ioeDamaged,        // the file is damaged or not of its type
+  ioeNoMemory,       // a picture could not be allocated
+};
 
 struct TIOParams final : TIEBitmapParams {
   std::string FileName;          // file last loaded or saved
@@ -47,6 +60,19 @@ struct TIOParams final : TIEBitmapParams {
   // Set by a read that delivered a picture decoded with missing or corrupt
   // data: what is wrong with it.
   std::string DamageReason;
+  // The kind of the failure ErrorReason describes; readers that set only the
+  // reason leave it to the caller, which then counts the file as damaged.
+  TIOErrorKind ErrorKind = ioeNone;
+
+  void SetError(TIOErrorKind Kind, std::string Reason) {
+    ErrorKind = Kind;
+    ErrorReason = std::move(Reason);
+  }
+  // "not enough memory for a W × H picture": a refused allocation.
+  void SetNoMemory(int64_t W, int64_t H) {
+    SetError(ioeNoMemory, "not enough memory for a " + std::to_string(W) + " \u00d7 " +
+                              std::to_string(H) + " picture");
+  }
 
   std::unique_ptr<TIEBitmapParams> Clone() const override {
     return std::make_unique<TIOParams>(*this);

@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "imageio/file_types.h"
 #include "imageio/io.h"
+#include "imageio/layered_format.h"
 
 namespace zz {
 
@@ -40,6 +42,8 @@ bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput) {
 
 bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput) {
   TIEBitmap merged;
+  // A merged picture is no layered document.
+  if (IELayeredFormatOf(IESaveExtToFileFormat(IEExtractExtension(FileName)))) return false;
   if (FileName.empty() || !Merge(Stack, merged, FastOutput)) return false;
   TMergedHost host(Stack, merged);
   TZuzirIzIO io(&host);
@@ -54,7 +58,7 @@ bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFile
                         bool FastOutput) {
   Out.clear();
   TIEBitmap merged;
-  if (!Merge(Stack, merged, FastOutput)) return false;
+  if (IELayeredFormatOf(FileType) || !Merge(Stack, merged, FastOutput)) return false;
   TMergedHost host(Stack, merged);
   TZuzirIzIO io(&host);
   try {

@@ -32,8 +32,8 @@ void TStackIOHost::IOImageChanged() {
 }
 
 bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into) {
-  // A private object without a DAZ handler: a layered file chosen in a
-  // picture dialog fails instead of replacing the document.
+  // A private object without a stack: a layered file chosen in a picture
+  // dialog gives a picture instead of replacing the document.
   TIEBitmap picture;
   TZuzirIzIO io;
   io.AttachedBitmap(&picture);

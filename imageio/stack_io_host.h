@@ -1,7 +1,8 @@
-// TStackIOHost: the input/output host over a layer stack. Flat pictures are
-// read into and written from the current image layer's bitmap, or layer 0's
-// when the current layer holds none; a load refreshes that layer and raises
-// the stack's image change. It also gives the stack its picture reader, so
+// TStackIOHost: the input/output host over a layer stack. Layered files are
+// read into and written from the whole stack. Flat pictures are read into and
+// written from the current image layer's bitmap, or layer 0's when the
+// current layer holds none; a load refreshes that layer and raises the
+// stack's image change. It also gives the stack its picture reader, so
 // that an image layer's open dialog can load files.
 #pragma once
 
@@ -26,15 +27,16 @@ class TStackIOHost final : public TIEIOHost {
   void IOProgress(int32_t Percent) override;
   void IOFinishWork(int32_t Code) override;
   void IOImageChanged() override;
+  TIELayerStack* IOLayerStack() override { return &fStack; }
 
  private:
   TIELayerStack& fStack;
   TZuzirIzIO fIO;
 };
 
-// Reads a flat picture file into Into, the type chosen by extension and then
-// by content. Layered (DAZ) files are not pictures here. Into is unchanged
-// when the file cannot be read.
+// Reads a picture file into Into, the type chosen by extension and then by
+// content; a layered file gives its flattened picture. Into is unchanged when
+// the file cannot be read.
 bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into);
 
 }  // namespace zz

@@ -563,43 +563,4 @@ bool ReadOpenRasterMerged(const uint8_t* data, size_t size, TIEBitmap& out, TIOP
   return true;
 }
 
-bool WriteOpenRasterFlat(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return false;
-  std::vector<TLayerOut> layers(1);
-  layers[0].Name = "Background";
-  TIEBitmap pic;
-  pic.Assign(bmp);
-  if (!EncodePng(pic, layers[0].Png)) return false;
-  std::vector<uint8_t> mergedPng, thumbPng;
-  TIEBitmap merged;
-  merged.Assign(pic);
-  if (!EncodeMerged(merged, mergedPng, thumbPng)) return false;
-  const size_t keep = out.size();
-  if (!BuildArchive(bmp.Width(), bmp.Height(), layers, mergedPng, thumbPng, out)) {
-    out.resize(keep);
-    return false;
-  }
-  params.Width = bmp.Width();
-  params.Height = bmp.Height();
-  return true;
-}
-
-bool TIEOpenRasterHandler::LoadLayered(TIOFileType FileType, const uint8_t* data, size_t size,
-                                       TIOParams& Params) {
-  if (FileType != ioOpenRaster || !LoadOpenRaster(data, size, fDoc)) return false;
-  Params.Width = Params.OriginalWidth = fDoc.Layers(0)->Width();
-  Params.Height = Params.OriginalHeight = fDoc.Layers(0)->Height();
-  Params.ImageCount = 1;
-  Params.NativePixelFormat = ie24RGB;
-  return true;
-}
-
-bool TIEOpenRasterHandler::SaveLayered(TIOFileType FileType, std::vector<uint8_t>& out,
-                                       TIOParams& Params) {
-  if (FileType != ioOpenRaster || !SaveOpenRaster(fDoc, out)) return false;
-  Params.Width = fDoc.Layers(0)->Width();
-  Params.Height = fDoc.Layers(0)->Height();
-  return true;
-}
-
 }  // namespace zz

@@ -15,13 +15,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageio/io.h"
+#include "document/raster_image.h"
+#include "imageio/io_params.h"
 
 namespace zz {
 
 class TIELayerStack;
-
-inline constexpr TIOFileType ioOpenRaster = 35;
 
 // Caps on what a file may make the reader allocate. Sizes are the declared
 // uncompressed sizes of the entries read, checked before reading.
@@ -42,21 +41,7 @@ bool LoadOpenRaster(const uint8_t* data, size_t size, TIELayerStack& Doc,
 
 // The "mimetype" entry stored first, holding "image/openraster".
 bool TryOpenRaster(const uint8_t* data, size_t size);
-// Codec-shaped forms for the registry, where no stack is at hand: the merged
-// picture of a file, and a file of one layer made from a picture.
+// The merged picture a file keeps, for readers that want no layers.
 bool ReadOpenRasterMerged(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
-bool WriteOpenRasterFlat(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
-
-// The handler a stack's owner installs in its TZuzirIzIO for type 35.
-class TIEOpenRasterHandler final : public TIELayeredHandler {
- public:
-  explicit TIEOpenRasterHandler(TIELayerStack& Doc) : fDoc(Doc) {}
-  bool LoadLayered(TIOFileType FileType, const uint8_t* data, size_t size,
-                   TIOParams& Params) override;
-  bool SaveLayered(TIOFileType FileType, std::vector<uint8_t>& out, TIOParams& Params) override;
-
- private:
-  TIELayerStack& fDoc;
-};
 
 }  // namespace zz

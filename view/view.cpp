@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "daz/daz_io.h"
 #include "document/global_settings.h"
 #include "document/ie_math.h"
-#include "openraster/openraster.h"
 #include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
 #include "undo/proc.h"
@@ -23,8 +21,6 @@ TZuzirIzView::~TZuzirIzView() {
   fHost = nullptr;
   // The services refer to the stack; they go before the layers do.
   fProc.reset();
-  fORAHandler.reset();
-  fDAZHandler.reset();
   fIOHost.reset();
 }
 

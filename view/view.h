@@ -30,8 +30,6 @@ namespace zz {
 class TZuzirIzIO;
 class TZuzirIzProc;
 class TStackIOHost;
-class TIEDAZLayersHandler;
-class TIEOpenRasterHandler;
 
 class TIECanvas;
 class TZuzirIzProc;
@@ -399,8 +397,6 @@ class TZuzirIzView : public TIELayerStack {
   mutable TLayout fLayout;
   // The document's services; the destructor releases them before the layers.
   std::unique_ptr<TStackIOHost> fIOHost;
-  std::unique_ptr<TIEDAZLayersHandler> fDAZHandler;
-  std::unique_ptr<TIEOpenRasterHandler> fORAHandler;
 
   // ======================================================================
   // Layer interaction: mouse editing of layers, keys, in-place text editing,

@@ -22,6 +22,7 @@
 #include "imageio/atomic_file.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
+#include "imageio/io.h"
 #include "layers/image_layer.h"
 #include "layers/angle_layer.h"
 #include "layers/layer_factory.h"
@@ -585,9 +586,11 @@ TEST(ContainerFiles, SaveAndLoadThroughTheFileForms) {
 struct ProgressHost : TIEIOHost {
   std::vector<int32_t> seen;
   TIEBitmap* bmp = nullptr;
+  TIELayerStack* stack = nullptr;
   TIEBitmap* IOCurrentBitmap() override { return bmp; }
   void IOSelectLayer0() override {}
   void IOProgress(int32_t p) override { seen.push_back(p); }
+  TIELayerStack* IOLayerStack() override { return stack; }
 };
 
 // A failed open or save keeps the document's file name, so a later Save
@@ -598,9 +601,8 @@ TEST(ContainerFiles, FailedOpensAndSavesKeepTheFileName) {
   MakeDocument(doc);
   ProgressHost host;
   host.bmp = doc.IEBitmap();
+  host.stack = &doc;
   TZuzirIzIO io(&host);
-  TIEDAZLayersHandler handler(&doc, io);
-  InstallDAZHandler(io, handler);
   ASSERT_TRUE(io.SaveToFileDAZ(dir / "good.daz", false));
   EXPECT_EQ(io.Params().FileName, dir / "good.daz");
   std::ofstream(dir / "bad.daz") << "ZUZIRIZLAYERS broken";
@@ -611,15 +613,14 @@ TEST(ContainerFiles, FailedOpensAndSavesKeepTheFileName) {
   EXPECT_EQ(doc.LayersCount(), 3);
 }
 
-TEST(ContainerFiles, TheIOObjectSavesAndOpensDazThroughTheHandler) {
+TEST(ContainerFiles, TheIOObjectSavesAndOpensDazThroughItsLayeredFormat) {
   TempDir dir;
   TIELayerStack doc(DefaultLayerFactory());
   MakeDocument(doc);
   ProgressHost host;
   host.bmp = doc.IEBitmap();
+  host.stack = &doc;
   TZuzirIzIO io(&host);
-  TIEDAZLayersHandler handler(&doc, io);
-  InstallDAZHandler(io, handler);
   io.Params().DAZ_Compression = 3;
   ASSERT_TRUE(io.SaveToFile(dir / "doc.daz", 0));
   EXPECT_EQ(io.Params().FileType, 26);
@@ -630,9 +631,8 @@ TEST(ContainerFiles, TheIOObjectSavesAndOpensDazThroughTheHandler) {
   TIELayerStack other(DefaultLayerFactory());
   ProgressHost host2;
   host2.bmp = other.IEBitmap();
+  host2.stack = &other;
   TZuzirIzIO io2(&host2);
-  TIEDAZLayersHandler handler2(&other, io2);
-  InstallDAZHandler(io2, handler2);
   for (const char* name : {"doc.daz", "doc.zuziriz", "doc.lyr"}) {
     ASSERT_TRUE(io2.LoadFromFile(dir / name, true)) << name;
     ASSERT_EQ(other.LayersCount(), 3);
@@ -671,15 +671,17 @@ TEST(ContainerFiles, AFailedReadKeepsTheParametersOfTheOpenDocument) {
   TIELayerStack target(DefaultLayerFactory());
   ProgressHost host;
   host.bmp = target.IEBitmap();
+  host.stack = &target;
   TZuzirIzIO io(&host);
-  TIEDAZLayersHandler handler(&target, io);
   TIOParams& p = io.Params();
   p.FileName = "open.daz";
   p.FileType = 8;
   p.DAZ_Compression = 77;
   p.DAZ_LayerCount = 5;
   p.DAZ_Description = "mine";
-  EXPECT_FALSE(handler.LoadDAZ(bytes.data(), bytes.size(), false, p));
+  EXPECT_FALSE(io.LoadFromBuffer(bytes.data(), bytes.size(), 26));
+  EXPECT_EQ(io.LastErrorKind(), ioeDamaged);
+  EXPECT_EQ(io.LastError().rfind("the file is damaged (DAZ: ", 0), 0u) << io.LastError();
   EXPECT_EQ(p.FileName, "open.daz");
   EXPECT_EQ(p.FileType, 8);
   EXPECT_EQ(p.DAZ_Compression, 77);
@@ -705,8 +707,6 @@ TEST(ContainerFiles, GetThumbnailDeliversThePreviewOrTheFlattenedDocument) {
     TIEBitmap image;
     TZuzirIzIO io;  // works on a plain image
     io.AttachedBitmap(&image);
-    TIEDAZLayersHandler handler(nullptr, io);
-    InstallDAZHandler(io, handler);
     io.Params().DAZ_GetThumbnail = true;
     ASSERT_TRUE(io.LoadFromFile(dir / c.file, true)) << c.file;
     EXPECT_EQ(image.Width(), c.w) << c.file;
@@ -716,9 +716,10 @@ TEST(ContainerFiles, GetThumbnailDeliversThePreviewOrTheFlattenedDocument) {
   // The same on a layer view leaves its layers alone.
   TIELayerStack view(DefaultLayerFactory());
   view.LayersAdd(ielkShape);
-  TZuzirIzIO io;
-  TIEDAZLayersHandler handler(&view, io);
-  InstallDAZHandler(io, handler);
+  ProgressHost host;
+  host.stack = &view;
+  host.bmp = view.Layers(0)->GetBitmap();
+  TZuzirIzIO io(&host);
   io.Params().DAZ_GetThumbnail = true;
   view.SetLayersCurrent(0);
   ASSERT_TRUE(io.LoadFromFileDAZ(dir / "thumb.daz", false));
@@ -731,8 +732,6 @@ TEST(ContainerFiles, APlainImageIsSavedAsAOneLayerDocument) {
   Pattern(image, 20, 10, false);
   TZuzirIzIO io;
   io.AttachedBitmap(&image);
-  TIEDAZLayersHandler handler(nullptr, io);
-  InstallDAZHandler(io, handler);
   io.Params().DAZ_Compression = -2;
   std::vector<uint8_t> out;
   ASSERT_TRUE(io.SaveToBuffer(out, 26));

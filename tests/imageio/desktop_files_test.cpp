@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "imageio/file_types.h"
+#include "imageio/layered_format.h"
 #include "openraster/xml_reader.h"
 
 namespace zz {
@@ -107,7 +108,7 @@ TEST(DesktopFiles, AdvertisedPictureTypesAreOnesTheProgramReads) {
     ASSERT_NE(it, typeExt.end()) << "no known extension for this type";
     const TIEFileFormatInfo* info = IEFileFormatInfo(IEExtToFileFormat(it->second));
     ASSERT_NE(info, nullptr);
-    EXPECT_NE(info->ReadFunction, nullptr);
+    EXPECT_TRUE(info->ReadFunction || IELayeredFormatOf(info->FileType));
   }
 }
 

@@ -49,7 +49,7 @@ TEST(FileTypes, RegistryOrderNamesAndExtensions) {
       {26, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", false, false},
       {31, "Scalable Vector Graphics", "SVG", true, true},
       {34, "WebP", "WEBP", true, true},
-      {35, "OpenRaster", "ORA", true, true},
+      {35, "OpenRaster", "ORA", false, false},  // a layered format, like 26
   };
   const auto& reg = IEFileFormats();
   ASSERT_EQ(reg.size(), std::size(expected));

@@ -158,6 +158,65 @@ TEST_F(IOFiles, UnknownAndUnreadableFilesFailQuietly) {
   EXPECT_EQ(host.lastCode, ioFinishNoFormat);
 }
 
+// Each failure says why in the user's words, and a success clears it.
+TEST_F(IOFiles, FailuresCarryTheirReason) {
+  TIEBitmap b;
+  MakePicture(b, 3, 3);
+  TZuzirIzIO io;
+  io.AttachedBitmap(&b);
+  std::vector<uint8_t> png = Encoded();
+  Put(Path("good.png"), png);
+  Put(Path("junk.xyz"), {'h', 'e', 'l', 'l', 'o'});
+  png.resize(png.size() / 2);
+  Put(Path("cut.png"), png);
+  ASSERT_EQ(::mkdir(Path("folder.png").c_str(), 0700), 0);
+  struct Case {
+    std::string file;
+    TIOErrorKind kind;
+    const char* reason;  // null: any non-empty reason
+  } cases[] = {
+      {Path("missing.png"), ioeRead, "No such file or directory"},
+      {Path("folder.png"), ioeRead, "Is a directory"},
+      {Path("junk.xyz"), ioeUnknownFormat, "unknown file format"},
+      {Path("cut.png"), ioeDamaged, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_FALSE(io.LoadFromFile(c.file, true));
+    EXPECT_EQ(io.LastErrorKind(), c.kind);
+    if (c.reason)
+      EXPECT_EQ(io.LastError(), c.reason);
+    else
+      EXPECT_FALSE(io.LastError().empty());
+  }
+  EXPECT_EQ(b.Width(), 3);
+  ASSERT_TRUE(io.LoadFromFile(Path("good.png"), true));
+  EXPECT_EQ(io.LastError(), "");
+  EXPECT_EQ(io.LastErrorKind(), ioeNone);
+
+  EXPECT_FALSE(io.SaveToFile(Path("no/such/dir/x.png"), 0));
+  EXPECT_EQ(io.LastErrorKind(), ioeWrite);
+  EXPECT_EQ(io.LastError(), "No such file or directory");
+  EXPECT_FALSE(io.SaveToFile(Path("x.cur"), 0));  // read-only type
+  EXPECT_EQ(io.LastErrorKind(), ioeUnsupported);
+  EXPECT_NE(io.LastError().find("Windows Cursor"), std::string::npos) << io.LastError();
+  ::rmdir(Path("folder.png").c_str());
+}
+
+TEST_F(IOFiles, WriteFailuresGiveErrnosText) {
+  TIEBitmap b;
+  MakePicture(b, 3, 3);
+  TZuzirIzIO io;
+  io.AttachedBitmap(&b);
+  ASSERT_EQ(::mkdir(Path("ro").c_str(), 0500), 0);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(io.SaveToFile(Path("ro/x.png"), 0));
+    EXPECT_EQ(io.LastErrorKind(), ioeWrite);
+    EXPECT_EQ(io.LastError(), "Permission denied");
+  }
+  ::rmdir(Path("ro").c_str());
+}
+
 TEST_F(IOFiles, ImageIndexSuffixPicksAPage) {
   TIEBitmap page0, back;
   MakePicture(page0, 6, 6);
@@ -295,47 +354,26 @@ TEST_F(IOFiles, SaveTypeFallsBackToTheLastType) {
   EXPECT_FALSE(io.SaveToFile("", 0));
 }
 
-struct FakeDAZ : TIEDAZHandler {
-  int loads = 0, saves = 0;
-  std::vector<uint8_t> seen;
-  bool LoadDAZ(const uint8_t* data, size_t size, bool, TIOParams&) override {
-    ++loads;
-    seen.assign(data, data + size);
-    return size >= 17;
-  }
-  bool SaveDAZ(std::vector<uint8_t>& out, bool, TIOParams&) override {
-    ++saves;
-    const char magic[] = "ZUZIRIZLAYERS\x20\x35\0\0";
-    out.insert(out.end(), magic, magic + 17);
-    return true;
-  }
-};
-
-TEST_F(IOFiles, DazIsRoutedToItsHandler) {
-  TIEBitmap b;
+TEST_F(IOFiles, DazIsRoutedToItsLayeredFormat) {
+  TIEBitmap b, back;
   MakePicture(b, 4, 4);
   TZuzirIzIO io;
   io.AttachedBitmap(&b);
-  EXPECT_FALSE(io.SaveToFile(Path("doc.daz"), 0));  // no handler yet
-  EXPECT_TRUE(io.Aborting());
-  EXPECT_EQ(::access(Path("doc.daz").c_str(), F_OK), -1);
-  FakeDAZ daz;
-  io.SetDAZHandler(&daz);
+  // Without a stack the picture is a document of one layer.
   ASSERT_TRUE(io.SaveToFile(Path("doc.daz"), 0));
-  EXPECT_EQ(daz.saves, 1);
   EXPECT_EQ(io.Params().FileType, 26);
+  EXPECT_EQ(FindFileFormat(Path("doc.daz")), 26);
   ASSERT_EQ(::rename(Path("doc.daz").c_str(), Path("doc.lyr").c_str()), 0);
-  ASSERT_TRUE(io.LoadFromFile(Path("doc.lyr"), true));
-  EXPECT_EQ(daz.loads, 1);
-  EXPECT_EQ(daz.seen.size(), 17u);
+  TZuzirIzIO in;
+  in.AttachedBitmap(&back);
+  ASSERT_TRUE(in.LoadFromFile(Path("doc.lyr"), true));
+  EXPECT_EQ(MaxDiff(back, b), 0);
   // Found by content under a foreign name.
   ASSERT_EQ(::rename(Path("doc.lyr").c_str(), Path("doc.bin").c_str()), 0);
-  ASSERT_TRUE(io.LoadFromFile(Path("doc.bin"), true));
-  EXPECT_EQ(daz.loads, 2);
-  TZuzirIzIO bare;
-  bare.AttachedBitmap(&b);
-  EXPECT_FALSE(bare.LoadFromFile(Path("doc.bin"), true));
-  EXPECT_TRUE(bare.Aborting());
+  back.Assign(TIEBitmap());
+  ASSERT_TRUE(in.LoadFromFile(Path("doc.bin"), true));
+  EXPECT_EQ(MaxDiff(back, b), 0);
+  EXPECT_EQ(in.Params().FileType, 26);
 }
 
 TEST(IOStreams, StreamRoundTrip) {

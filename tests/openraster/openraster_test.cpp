@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "document/ie_exception.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
+#include "imageio/layered_format.h"
 #include "openraster/openraster.h"
 #include "openraster/xml_reader.h"
 #include "layers/layer_factory.h"
@@ -571,30 +573,33 @@ TEST_F(OpenRaster, DetectedByContentAndExtension) {
   EXPECT_EQ(&IEFileFormats().back(), info);
 }
 
-TEST_F(OpenRaster, IORoutesTheTypeToTheInstalledHandler) {
+// The input/output object over a stack: layered files in and out of it.
+struct StackHost : TIEIOHost {
+  TIELayerStack& stack;
+  explicit StackHost(TIELayerStack& s) : stack(s) {}
+  TIEBitmap* IOCurrentBitmap() override { return stack.Layers(0)->GetBitmap(); }
+  void IOSelectLayer0() override {}
+  TIELayerStack* IOLayerStack() override { return &stack; }
+};
+
+TEST_F(OpenRaster, IORoutesTheTypeToItsLayeredFormat) {
   BuildDocument();
-  TIEOpenRasterHandler handler(doc);
-  TZuzirIzIO io;
-  io.AttachedBitmap(doc.IEBitmap());
+  StackHost host(doc);
+  TZuzirIzIO io(&host);
   std::vector<uint8_t> f;
-  EXPECT_FALSE(io.SaveToBuffer(f, ioOpenRaster));  // no handler: would lose the layers
-  EXPECT_TRUE(io.Aborting());
-  io.SetLayeredHandler(&handler);
   ASSERT_TRUE(io.SaveToBuffer(f, ioOpenRaster));
   EXPECT_FALSE(io.Aborting());
 
   TIELayerStack back{DefaultLayerFactory()};
-  TIEOpenRasterHandler backHandler(back);
-  TZuzirIzIO in;
-  in.AttachedBitmap(back.IEBitmap());
-  in.SetLayeredHandler(&backHandler);
+  StackHost backHost(back);
+  TZuzirIzIO in(&backHost);
   ASSERT_TRUE(in.LoadFromBuffer(f.data(), f.size(), 0));  // found by content
   EXPECT_EQ(back.LayersCount(), 4);
   EXPECT_EQ(in.Params().FileType, ioOpenRaster);
   EXPECT_EQ(in.Params().Width, 40);
   EXPECT_EQ(back.Layers(3)->Name(), "top");
 
-  // Without a handler the merged picture is read into the bitmap.
+  // Without a stack the merged picture is read into the bitmap.
   TIEBitmap flat, merged;
   TZuzirIzIO bare;
   bare.AttachedBitmap(&flat);
@@ -604,29 +609,43 @@ TEST_F(OpenRaster, IORoutesTheTypeToTheInstalledHandler) {
   EXPECT_EQ(flat.Height(), 30);
   EXPECT_EQ(flat.GetPixelRGB(3, 3), merged.GetPixelRGB(3, 3));
 
-  // A refused file through the handler leaves the document and reports failure.
+  // A refused file leaves the document and says why.
   std::vector<uint8_t> cut(f.begin(), f.begin() + long(f.size() / 2));
   EXPECT_FALSE(in.LoadFromBuffer(cut.data(), cut.size(), ioOpenRaster));
   EXPECT_TRUE(in.Aborting());
+  EXPECT_EQ(in.LastErrorKind(), ioeDamaged);
+  EXPECT_NE(in.LastError().find("OpenRaster"), std::string::npos) << in.LastError();
   EXPECT_EQ(back.LayersCount(), 4);
+
+  // Append puts the file's layers above the document's.
+  ASSERT_TRUE(in.LoadFromBuffer(f.data(), f.size(), 0));
+  const auto& format = *IELayeredFormatOf(ioOpenRaster);
+  TIOParams p;
+  ASSERT_TRUE(format.Load(f.data(), f.size(), back, true, p, {}));
+  ASSERT_EQ(back.LayersCount(), 8);
+  EXPECT_EQ(back.Layers(7)->Name(), "top");
+  EXPECT_EQ(back.Layers(3)->Name(), "top");
 }
 
-TEST_F(OpenRaster, FlatWriterMakesAOneLayerFile) {
+TEST_F(OpenRaster, APictureWithoutAStackIsSavedAsOneLayer) {
   TIEBitmap pic;
   MakePicture(pic, 9, 7, 0, true);
-  TIOParams p;
+  TZuzirIzIO io;
+  io.AttachedBitmap(&pic);
   std::vector<uint8_t> f;
-  ASSERT_TRUE(WriteOpenRasterFlat(pic, p, f));
+  ASSERT_TRUE(io.SaveToBuffer(f, ioOpenRaster));
   TIELayerStack s{DefaultLayerFactory()};
   ASSERT_TRUE(LoadOpenRaster(f.data(), f.size(), s));
   ASSERT_EQ(s.LayersCount(), 1);
   EXPECT_EQ(MaxDiff(*s.Layers(0)->GetBitmap(), pic), 0);
   TIEBitmap merged;
+  TIOParams p;
   ASSERT_TRUE(ReadOpenRasterMerged(f.data(), f.size(), merged, p));
   EXPECT_EQ(MaxDiff(merged, pic), 0);
   EXPECT_EQ(p.Width, 9);
   TIEBitmap empty;
-  EXPECT_FALSE(WriteOpenRasterFlat(empty, p, f));
+  io.AttachedBitmap(&empty);
+  EXPECT_THROW(io.SaveToBuffer(f, ioOpenRaster), EIEException);
 }
 
 // ---------------------------------------------------------------- XML reader
