@@ -1,6 +1,8 @@
-// The File tab: Open, Save and Save As. ".daz" (exactly, case-sensitive)
-// and ".ora" keep every layer; any other extension reads or writes one
-// picture. Also the window's document life: the save prompt on close and on
+// The File tab: Open, Save, Save As and Export. ".daz" (exactly,
+// case-sensitive) and ".ora" keep every layer; any other extension reads or
+// writes one picture, so a flat save of a document with foreground layers
+// leaves it unsaved. Export writes the visible picture and changes nothing.
+// Also the window's document life: the save prompt on close and on
 // opening a layered document, autosave and recovery, several files on the
 // command line and dropped files.
 #include <QCloseEvent>
@@ -20,6 +22,9 @@
 #include "app/progress.h"
 #include "app/unit1.h"
 #include "daz/container.h"
+#include "imageio/file_types.h"
+#include "imageio/merged_save.h"
+#include "imageio/openraster.h"
 #include "imageio/stack_io_host.h"
 
 namespace zz {
@@ -90,6 +95,9 @@ const char* const kSaveFilter =
     "Scalable Vector Graphics (*.svg) (*.svg);;"
     "Video for Windows (*.avi) (*.avi)";
 
+constexpr const char* kFlatSaveNote =
+    "Saved as one picture: the layers are kept only in a DAZ or OpenRaster file";
+
 // The extension as the file commands compare it: the last dot and what follows.
 std::string ExtractFileExt(const std::string& name) {
   const size_t slash = name.find_last_of('/');
@@ -102,6 +110,21 @@ std::string ExtractFileExt(const std::string& name) {
 
 QString TForm1::OpenFilter() { return QString::fromUtf8(kOpenFilter); }
 QString TForm1::SaveFilter() { return QString::fromUtf8(kSaveFilter); }
+QString TForm1::ExportFilter() {
+  // The save types less those that keep layers or objects.
+  QStringList flat;
+  for (const QString& entry : SaveFilter().split(";;"))
+    if (!entry.contains("*.daz") && !entry.contains("*.ora") && !entry.contains("*.iev") &&
+        !entry.contains("*.all") && !entry.contains("*.avi"))
+      flat << entry;
+  return flat.join(";;");
+}
+
+std::string TForm1::FailureText(const char* Verb, const std::string& FileName, const std::string& Reason) {
+  std::string text = std::string(Verb) + " \"" + FileName + "\"";
+  if (!Reason.empty()) text += ": " + Reason;
+  return text;
+}
 
 bool TForm1::IsDAZName(const std::string& FileName) { return ExtractFileExt(FileName) == ".daz"; }
 
@@ -114,6 +137,13 @@ bool IsORAName(const std::string& FileName) {
 }
 
 bool IsLayeredName(const std::string& FileName) { return TForm1::IsDAZName(FileName) || IsORAName(FileName); }
+
+// Names whose type keeps layers or objects (".DAZ", ".lyr", ".all" ...): not
+// a picture Export can write.
+bool IsLayeredType(const std::string& FileName) {
+  const TIOFileType t = IESaveExtToFileFormat(IEExtractExtension(FileName));
+  return t == ioDAZ || t == ioOpenRaster || t == ioIEV || t == ioALL;
+}
 
 }  // namespace
 
@@ -146,13 +176,18 @@ void TForm1::OpenFile(const QString& FileName) {
   TBusyCursor busy;
   TProgress::TWork work(*fProgress);
   TZuzirIzView& v = View();
+  SetStatusNote(QString());
+  // A flat read makes the background current when the current layer holds no
+  // picture; a failed one must leave the document as it was.
+  const int32_t current = v.LayersCurrent();
   const bool ok = !layered            ? v.IO().LoadFromFile(name, true)
                   : IsDAZName(name) ? v.IO().LoadFromFileDAZ(name, false)
                                     : v.IO().LoadFromFile(name, true);
   if (!ok) {
+    if (v.LayersCurrent() != current && current < v.LayersCount()) v.SetLayersCurrent(current);
     v.Update();
     StatusRefresh();
-    throw EIEException("Cannot open \"" + name + "\"");
+    throw EIEException(FailureText("Cannot open", name, IOFailureReason()));
   }
   if (!layered) v.Update();
   else AfterLayeredLoad();
@@ -186,10 +221,38 @@ void TForm1::SaveTo(const std::string& name) {
     v.IO().Params().DAZ_Compression = 3;
     ok = v.IO().SaveToFileDAZ(name, false);
   }
-  if (!ok) throw EIEException("Cannot save \"" + name + "\"");
+  if (!ok) throw EIEException(FailureText("Cannot save", name, IOFailureReason()));
+  // One picture holds the background (or the current image layer) only: the
+  // other layers are still nowhere but in the window.
+  if (!IsLayeredName(name) && v.LayersCount() > 1) {
+    fDocument->MarkModified();
+    SetStatusNote(QString::fromUtf8(kFlatSaveNote));
+    return;
+  }
+  SetStatusNote(QString());
   fDocument->MarkSaved();
   fAutosave->Remove();
 }
+
+void TForm1::Export1Click() {
+  const QString name =
+      fExportDialog ? fExportDialog() : QFileDialog::getSaveFileName(this, "Export", QString(), ExportFilter());
+  if (name.isEmpty()) return;
+  ExportTo(name.toStdString());
+}
+
+void TForm1::ExportTo(const std::string& name) {
+  if (IsLayeredName(name) || IsLayeredType(name))
+    throw EIEException(FailureText("Cannot export", name, "Export writes one picture; Save As keeps the layers"));
+  TBusyCursor busy;
+  TProgress::TWork work(*fProgress);
+  // The visible document as one picture; the document, its name and its
+  // unsaved state stay as they are.
+  if (!LayersSaveMergedTo(View(), name))
+    throw EIEException(FailureText("Cannot save", name, IOFailureReason()));
+}
+
+std::string TForm1::IOFailureReason() { return View().IO().Params().ErrorReason; }
 
 void TForm1::Save1Click() {
   const std::string name = View().IO().Params().FileName;

@@ -154,7 +154,20 @@ void TForm1::RemoveLayer1Click() {
   StatusRefresh();
 }
 
-void TForm1::ZuzirIzView1KeyDown(int32_t& Key) {
+void TForm1::ZuzirIzView1KeyDown(int32_t& Key, TShiftState Shift) {
+  const int32_t code = ShortCut(Key, Shift);
+  const TIEKeyboardShortcuts& keys = IEKeyboardShortcuts();
+  // Cut and paste through the view's keys are undoable like Delete.
+  if (code != 0 && code == keys[ieksCut]) {
+    Key = 0;
+    CutCurrentLayer();
+    return;
+  }
+  if (code != 0 && code == keys[ieksPaste]) {
+    Key = 0;
+    PasteLayers();
+    return;
+  }
   if (Key != VK_DELETE) return;
   if (View().LayersCurrent() == 0) {
     QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
@@ -165,6 +178,41 @@ void TForm1::ZuzirIzView1KeyDown(int32_t& Key) {
     StatusRefresh();
   }
   Key = 0;  // the view's own Delete shortcut must not act on this press
+}
+
+void TForm1::CutCurrentLayer() {
+  TZuzirIzView& v = View();
+  if (v.LayersCurrent() == 0) {
+    QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
+    return;
+  }
+  TBusyCursor busy;
+  v.Proc().SaveUndo("Cut Layer " + std::to_string(v.LayersCount() - 1), ieuObjectsAndLayers, false, 0, nullptr);
+  SetUndoHints();
+  v.LayersCutToClipboard();
+  RefreshThumbnails();
+  StatusRefresh();
+}
+
+void TForm1::PasteLayers() {
+  TZuzirIzView& v = View();
+  const TIEClipboard& clip = v.Clipboard();
+  // Nothing to paste: no undo entry and no change.
+  if (!clip.LayerData() && !clip.PngData()) return;
+  TBusyCursor busy;
+  v.Proc().SaveUndo("Paste Layer " + std::to_string(v.LayersCount() - 1), ieuObjectsAndLayers, false, 0, nullptr);
+  bool pasted = false;
+  try {
+    pasted = v.LayersPasteFromClipboard();
+  } catch (...) {
+    v.Proc().ClearUndo();
+    throw;
+  }
+  if (!pasted) v.Proc().ClearUndo();
+  else v.SetMouseInteractLayers(v.MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
+  SetUndoHints();
+  RefreshThumbnails();
+  StatusRefresh();
 }
 
 void TForm1::RemoveAllLayers1Click() {

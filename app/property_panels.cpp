@@ -85,6 +85,7 @@ void TForm1::ApplyImageTab() {
   l->SetBorderColor(ImageLayerBorderColorBox1->Selected());
   l->SetBorderWidth(ImageLayerBorderWidth->Position());
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 void TForm1::ApplyTextTab() {
@@ -104,6 +105,7 @@ void TForm1::ApplyTextTab() {
   t->SetFont(font);
   t->SetAutoSize(TextLayerAutoSize1->isChecked());
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 void TForm1::ApplyShapeTab() {
@@ -115,6 +117,7 @@ void TForm1::ApplyShapeTab() {
     l->SetFillColor2(ShapeLayerGradientColor1->Selected());
     l->SetBorderWidth(ShapeBorderWidth->Position());
     View().Update();
+    ScheduleRefresh(View().LayersCurrent());
   }
   Shape1->update();
 }
@@ -128,6 +131,7 @@ void TForm1::ApplyPolyLineTab() {
   l->SetFillColor2(PolyLineLayerGradientColor1->Selected());
   l->SetBorderWidth(PolyLineBorderWidth->Position());
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 void TForm1::ApplyLineTab() {
@@ -139,6 +143,7 @@ void TForm1::ApplyLineTab() {
   l->SetFillColor2(LineLayerGradientFillColor1->Selected());
   l->SetBorderWidth(LineBorderWidth->Position());
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 // ---------------------------------------------------------------- lists and buttons
@@ -148,6 +153,7 @@ void TForm1::Shape1Change() {
   if (l->Kind() == ielkShape && Shape1->currentIndex() >= 0) {
     static_cast<TIEShapeLayer*>(l)->SetShape(static_cast<TIEShape>(Shape1->currentIndex()));
     View().Update();
+    ScheduleRefresh(View().LayersCurrent());
   }
 }
 
@@ -161,6 +167,7 @@ void TForm1::PolyLineShape1Change() {
   if (l->Kind() == ielkPolyline) {
     static_cast<TIEPolylineLayer*>(l)->SetPoints(PolyLineShapeOfItem(PolyLineShape1->currentIndex()), true);
     View().Update();
+    ScheduleRefresh(View().LayersCurrent());
   }
 }
 
@@ -168,6 +175,7 @@ void TForm1::ClearAllPoints1Click() {
   TIELayer* l = View().CurrentLayer();
   if (l->Kind() == ielkPolyline) static_cast<TIEPolylineLayer*>(l)->ClearAllPoints();
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 void TForm1::SimplifyPolygon1Click() {
@@ -178,6 +186,7 @@ void TForm1::SimplifyPolygon1Click() {
   if (maxPoints < 3) throw EIEException("Polyline does not have enough points to simplify");
   p->SimplifyPolygon(maxPoints);
   View().Update();
+  ScheduleRefresh(View().LayersCurrent());
 }
 
 // ---------------------------------------------------------------- selection
@@ -219,17 +228,48 @@ void TForm1::ShowTabOfCurrentLayer(bool Fill, bool BackgroundShowsImageTab) {
   PageControl1->setCurrentWidget(tab);
 }
 
-void TForm1::ZuzirIzView1LayerNotify(int /*Layer*/, TIELayerEvent Event) {
-  if (Event != ielSelected) return;
-  ShowTabOfCurrentLayer(true, true);
-  StatusRefresh();
+void TForm1::ZuzirIzView1LayerNotify(int Layer, TIELayerEvent Event) {
+  switch (Event) {
+    case ielSelected:
+      ShowTabOfCurrentLayer(true, true);
+      StatusRefresh();
+      return;
+    // Changes of the list itself.
+    case ielNewLayer:
+    case ielRemoved:
+    case ielArranged:
+    case ielMerged:
+    case ielGrouped:
+      ScheduleRefresh(-1);
+      return;
+    // Changes of one layer's look.
+    case ielMoved:
+    case ielResized:
+    case ielResizing:
+    case ielRotated:
+    case ielRotating:
+    case ielEdited:
+    case ielEditedPoints:
+    case ielAddedPoint:
+    case ielMovedPoint:
+    case ielEditedProps:
+    case ielCreated:
+      ScheduleRefresh(Layer);
+      return;
+    default:
+      return;
+  }
 }
 
 void TForm1::ZuzirIzMView1ImageSelect(int Idx) {
   View().SetLayersCurrent(Idx);
   ShowTabOfCurrentLayer(false, false);
+  StatusRefresh();
 }
 
-void TForm1::ZuzirIzView1LayerSelectionChange() { ZuzirIzMView1->SetSelectedImage(View().LayersCurrent()); }
+void TForm1::ZuzirIzView1LayerSelectionChange() {
+  ZuzirIzMView1->SetSelectedImage(View().LayersCurrent());
+  StatusRefresh();
+}
 
 }  // namespace zz

@@ -1,7 +1,6 @@
 // The status refresh, the zoom track bar and label, the Fit toggle, arrow-key
 // nudging and Exit.
 #include <QCursor>
-#include <QFontMetrics>
 #include <QLocale>
 
 #include "app/unit1.h"
@@ -37,23 +36,24 @@ void TForm1::StatusRefresh() {
   const int slash = fileName.lastIndexOf('/');
   const QString folder = slash >= 0 ? fileName.left(slash + 1) : QString();
   const QString file = slash >= 0 ? fileName.mid(slash + 1) : fileName;
-  const QFontMetrics fm(font());
-  StatusPanels[0]->setText(fm.elidedText(folder, Qt::ElideMiddle, 300 - 10));
-  StatusPanels[1]->setText(fm.elidedText(file, Qt::ElideRight, 200 - 10));
-  StatusPanels[2]->setText(b == 32 ? QString("Color: RGBA%1-bit").arg(b) : QString("Color: RGB%1-bit").arg(b));
+  // The panels shorten what does not fit (the folder in the middle).
+  TStatusPanels& s = *StatusPanels1;
+  s.SetText(0, folder, Qt::ElideMiddle);
+  s.SetText(1, file);
+  s.SetText(2, b == 32 ? QString("Color: RGBA%1-bit").arg(b) : QString("Color: RGB%1-bit").arg(b));
   const QString zoom = "Zoom: " + QString::number(v.Zoom(), 'f', 1) + "%";
-  StatusPanels[3]->setText(zoom);
+  s.SetText(3, zoom);
   LabelZoom1->setText(zoom);
-  StatusPanels[4]->setText(v.LayersCount() <= 1 ? QString() : QString("Layers: %1").arg(v.LayersCount() - 1));
-  StatusPanels[5]->setText(v.LayersCurrent() == 0 ? QString() : QString("Layer: %1").arg(v.LayersCurrent()));
+  s.SetText(4, v.LayersCount() <= 1 ? QString() : QString("Layers: %1").arg(v.LayersCount() - 1));
+  s.SetText(5, v.LayersCurrent() == 0 ? QString() : QString("Layer: %1").arg(v.LayersCurrent()));
   const TIELayer* cur = v.CurrentLayer();
-  StatusPanels[6]->setText(cur->Name().empty() ? QString("Layer Name: Layer %1").arg(v.LayersCurrent() + 1)
+  s.SetText(6, cur->Name().empty() ? QString("Layer Name: Layer %1").arg(v.LayersCurrent() + 1)
                                                : "Layer Name: " + QString::fromStdString(cur->Name()));
-  StatusPanels[7]->setText("Layer Kind: " + KindName(*cur));
-  StatusPanels[8]->setText("Width: " + ThousandsFormat(p.Width));
-  StatusPanels[9]->setText("Height: " + ThousandsFormat(p.Height));
-  StatusPanels[10]->setText(v.Layers(0)->GetBitmap()->Modified() ? "Modified" : "");
-  StatusPanels[11]->setText(v.Proc().CanUndo() ? QString("Undo: %1").arg(v.Proc().UndoCount()) : QString());
+  s.SetText(7, "Layer Kind: " + KindName(*cur));
+  s.SetText(8, "Width: " + ThousandsFormat(p.Width));
+  s.SetText(9, "Height: " + ThousandsFormat(p.Height));
+  s.SetText(10, v.Layers(0)->GetBitmap()->Modified() ? "Modified" : "");
+  s.SetText(11, v.Proc().CanUndo() ? QString("Undo: %1").arg(v.Proc().UndoCount()) : QString());
   Undo1->setEnabled(v.Proc().CanUndo());
   Undo2->setEnabled(v.Proc().CanUndo());
   Redo1->setEnabled(v.Proc().CanRedo());
@@ -115,6 +115,7 @@ bool TForm1::ZuzirIzView1SpecialKey(int32_t Key, TShiftState Shift) {
     if (dy) l->SetHeight(l->Height() + 10 * dy);
     v.Update();
   }
+  ScheduleRefresh(v.LayersCurrent());
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -47,15 +48,27 @@ TColorBox* ColorBox(QWidget* parent, const char* name, const char* hint, bool wi
   return c;
 }
 
-// A tab page with one row of controls at its top.
+// A tab page with one row of controls at its top. The row scrolls sideways
+// when the window is narrower than it, so no tab sets the window's width.
 QWidget* Page(QHBoxLayout*& row) {
   auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* inner = new QWidget;
+  auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(4, 4, 4, 0);
   row = new QHBoxLayout;
   row->setSpacing(4);
   v->addLayout(row);
   v->addStretch(1);
+  scroll->setWidget(inner);
+  inner->setAutoFillBackground(false);
+  outer->addWidget(scroll);
   return page;
 }
 
@@ -83,6 +96,9 @@ void NameByLabels(QHBoxLayout* row) {
   }
 }
 
+// Thumbnails follow a drag or a burst of edits at this pace.
+constexpr int kRefreshDelayMs = 60;
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -93,6 +109,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setFont(f);
   resize(1356, 557);
   fShowError = [this](const QString& m) { QMessageBox::critical(this, windowTitle(), m); };
+  fRefreshTimer = new QTimer(this);
+  fRefreshTimer->setSingleShot(true);
+  fRefreshTimer->setInterval(kRefreshDelayMs);
+  connect(fRefreshTimer, &QTimer::timeout, this, [this] { Run([this] { DeferredRefresh(); }); });
   BuildLayout();
   ConnectHandlers();
   FormCreate();
@@ -123,9 +143,11 @@ void TForm1::BuildLayout() {
   Save1 = Button(File1, "Save1", "Save", "Save the image to a file");
   SaveAs1 = Button(File1, "SaveAs1", "SaveAs...",
                    "Save the image with a new filename (Layers only saved with *.daz file type}");
+  Export1 = Button(File1, "Export1", "Export...", "Export the visible picture to a file");
   row->addWidget(Open1);
   row->addWidget(Save1);
   row->addWidget(SaveAs1);
+  row->addWidget(Export1);
   row->addStretch(1);
   PageControl1->addTab(File1, "File");
 
@@ -251,27 +273,20 @@ void TForm1::BuildLayout() {
   vbox->addWidget(Panel1);
   setCentralWidget(central);
 
-  // Status bar: 16 fixed-width panels.
+  // Status bar: the 16 panels, then the note of the last file command.
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
-  static constexpr int kWidths[16] = {300, 200, 120, 100, 75, 75, 200, 125, 100, 100, 100, 75, 75, 100, 100, 50};
-  // The panels keep their widths; on a narrow screen the row is clipped at the
-  // right rather than forcing the window wider than the screen.
-  auto* panels = new QWidget(StatusBar1);
-  panels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  int x = 0, h = 0;
-  for (int i = 0; i < 16; ++i) {
-    auto* l = new QLabel(panels);
-    l->setObjectName(QString("StatusPanel%1").arg(i));
-    l->setFrameShape(QFrame::StyledPanel);
-    h = std::max(h, l->sizeHint().height());
-    l->setGeometry(x, 0, kWidths[i] - 2, l->sizeHint().height());
-    x += kWidths[i];
-    StatusPanels[static_cast<size_t>(i)] = l;
-  }
-  panels->setFixedHeight(h);
-  StatusBar1->addWidget(panels, 1);
+  StatusPanels1 = new TStatusPanels(StatusBar1);
+  StatusPanels1->setObjectName("StatusPanels1");
+  for (int i = 0; i < TStatusPanels::kCount; ++i) StatusPanels[static_cast<size_t>(i)] = StatusPanels1->Panel(i);
+  StatusBar1->addWidget(StatusPanels1, 1);
+  StatusNote1 = new QLabel(StatusBar1);
+  StatusNote1->setObjectName("StatusNote1");
+  StatusNote1->setMaximumWidth(420);
+  StatusNote1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusNote1->hide();
+  StatusBar1->addPermanentWidget(StatusNote1, 0);
   setStatusBar(StatusBar1);
 }
 
@@ -492,6 +507,7 @@ void TForm1::ConnectHandlers() {
   click(Open1, &TForm1::Open1Click);
   click(Save1, &TForm1::Save1Click);
   click(SaveAs1, &TForm1::SaveAs1Click);
+  click(Export1, &TForm1::Export1Click);
   click(Undo1, &TForm1::Undo1Click);
   click(Undo2, &TForm1::Undo1Click);
   click(Redo1, &TForm1::Redo1Click);
@@ -567,7 +583,9 @@ void TForm1::ConnectHandlers() {
     c.Brush().Clear = true;
     c.Rectangle(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
   };
-  v.fOnKeyDown = [this](TZuzirIzView*, int32_t& Key, TShiftState) { Run([&] { ZuzirIzView1KeyDown(Key); }); };
+  v.fOnKeyDown = [this](TZuzirIzView*, int32_t& Key, TShiftState Shift) {
+    Run([&] { ZuzirIzView1KeyDown(Key, Shift); });
+  };
   v.fOnSpecialKey = [this](TZuzirIzView*, int32_t CharCode, TShiftState Shift, bool& Handled) {
     Run([&] { Handled = ZuzirIzView1SpecialKey(CharCode, Shift); });
   };
@@ -618,9 +636,46 @@ void TForm1::FormCreate() {
   StatusRefresh();
 }
 
+void TForm1::SetStatusNote(const QString& Note) {
+  StatusNote1->setToolTip(Note);
+  StatusNote1->setText(Note);
+  StatusNote1->setMinimumWidth(Note.isEmpty() ? 0 : std::min(420, StatusNote1->fontMetrics().horizontalAdvance(Note) + 8));
+  StatusNote1->setVisible(!Note.isEmpty());
+}
+
+QString TForm1::StatusNote() const { return StatusNote1->toolTip(); }
+
 void TForm1::RefreshThumbnails() {
   ZuzirIzMView1->Model().AssignLayers(View(), true, true, iemtpTop, false);
   ZuzirIzMView1->update();
+  fDirtyList = false;
+  fDirtyLayers.clear();
+}
+
+void TForm1::ScheduleRefresh(int Layer) {
+  if (Layer < 0) fDirtyList = true;
+  else fDirtyLayers.insert(Layer);
+  // Not restarted by later changes, so a long drag still refreshes.
+  if (!fRefreshTimer->isActive()) fRefreshTimer->start();
+}
+
+void TForm1::DeferredRefresh() {
+  // Never draw layers halfway through a load or a save.
+  if (fProgress && fProgress->Busy()) {
+    fRefreshTimer->start();
+    return;
+  }
+  TZuzirIzView& v = View();
+  TZuzirIzMView& list = ZuzirIzMView1->Model();
+  if (fDirtyList || list.ImageCount() != v.LayersCount()) {
+    RefreshThumbnails();
+  } else {
+    for (const int i : fDirtyLayers) list.UpdateLayerImage(v, i, iemtpTop);
+    fDirtyLayers.clear();
+    list.SetSelectedImage(v.LayersCurrent());
+  }
+  SetUndoHints();
+  StatusRefresh();
 }
 
 }  // namespace zz

@@ -13,15 +13,18 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <array>
 
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 
 #include "app/color_box.h"
+#include "app/status_panels.h"
 #include "app/up_down_edit.h"
 #include "document/ie_exception.h"
 #include "document/layer_types.h"
@@ -69,6 +72,10 @@ class TForm1 : public QMainWindow {
   void StatusRefresh();
   // Rebuilds the thumbnail column from the document.
   void RefreshThumbnails();
+  // After a change made outside a command's own refresh: the status and the
+  // thumbnail of Layer (-1: the whole list) are refreshed once the current
+  // burst of changes has settled.
+  void ScheduleRefresh(int Layer);
 
   // --- commands (the handlers of the controls)
   void AddImageLayer1Click();
@@ -84,6 +91,9 @@ class TForm1 : public QMainWindow {
   void Open1Click();
   void Save1Click();
   void SaveAs1Click();
+  // Writes the visible picture to a flat file; the document is unchanged.
+  void Export1Click();
+  void ExportTo(const std::string& FileName);
   void Exit1Click();
   void TrackBarZoom1Change();
   // A keyboard or accessibility step of the track bar: zoom to its position.
@@ -100,7 +110,7 @@ class TForm1 : public QMainWindow {
   void ApplyLineTab();
   // View and list events.
   // Key is a virtual key code; a handled Delete clears it.
-  void ZuzirIzView1KeyDown(int32_t& Key);
+  void ZuzirIzView1KeyDown(int32_t& Key, TShiftState Shift = 0);
   bool ZuzirIzView1SpecialKey(int32_t CharCode, TShiftState Shift);
   void ZuzirIzView1ViewChange();
   void ZuzirIzView1LayerNotify(int Layer, TIELayerEvent Event);
@@ -112,9 +122,16 @@ class TForm1 : public QMainWindow {
   // Tests replace the file dialogs (return an empty name to cancel).
   std::function<QString()> fOpenDialog;
   std::function<QString()> fSaveDialog;
+  std::function<QString()> fExportDialog;
 
   static QString OpenFilter();
   static QString SaveFilter();
+  static QString ExportFilter();
+  // "Cannot open "x": reason" (without ": reason" when none is known).
+  static std::string FailureText(const char* Verb, const std::string& FileName, const std::string& Reason);
+  // The status bar's note about the last file command (empty hides it).
+  void SetStatusNote(const QString& Note);
+  QString StatusNote() const;
   static bool IsDAZName(const std::string& FileName);
 
   // --- controls (names as designed)
@@ -127,7 +144,7 @@ class TForm1 : public QMainWindow {
   QWidget* ShapeLayerProperties1 = nullptr;
   QWidget* PolyLineLayerProperties1 = nullptr;
   QWidget* LineLayerProperties1 = nullptr;
-  QPushButton *Open1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr;
+  QPushButton *Open1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr, *Export1 = nullptr;
   QPushButton *Undo1 = nullptr, *Redo1 = nullptr, *Clear1 = nullptr;
   QPushButton *AddImageLayer1 = nullptr, *AddTextLayers1 = nullptr, *AddShapeLayer1 = nullptr,
               *AddPolyLineLayer1 = nullptr, *AddLineLayer1 = nullptr, *RemoveLayer1 = nullptr,
@@ -171,7 +188,9 @@ class TForm1 : public QMainWindow {
   QPushButton *Undo2 = nullptr, *Redo2 = nullptr, *Exit2 = nullptr;
   QLabel* Label24 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  std::array<QLabel*, 16> StatusPanels{};
+  TStatusPanels* StatusPanels1 = nullptr;
+  std::array<QLabel*, 16> StatusPanels{};  // the panels of StatusPanels1
+  QLabel* StatusNote1 = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -192,8 +211,13 @@ class TForm1 : public QMainWindow {
   void Run(const std::function<void()>& Handler);
   int AddLayerCommon(TIELayerKind Kind, const char* CaptionText, int Width, int Height);
   bool RemoveCurrentLayer();
+  // The view's cut and paste keys, recorded for Undo.
+  void CutCurrentLayer();
+  void PasteLayers();
   void SetUndoHints();
   void SaveTo(const std::string& FileName);
+  // Why the last read or write of the document failed, if known.
+  std::string IOFailureReason();
   // Save, or Save As without a file; whether the document was written.
   bool SaveForPrompt();
   // The services above, wired once the controls exist.
@@ -211,7 +235,12 @@ class TForm1 : public QMainWindow {
   void ShowTabOfCurrentLayer(bool Fill, bool BackgroundShowsImageTab);
   TColor ShapePreviewColor() const;
 
+  void DeferredRefresh();
+
   bool fFilling = false;
+  QTimer* fRefreshTimer = nullptr;
+  std::set<int> fDirtyLayers;
+  bool fDirtyList = false;
   std::unique_ptr<TDocumentState> fDocument;
   std::unique_ptr<TAutosave> fAutosave;
   std::unique_ptr<TProgress> fProgress;

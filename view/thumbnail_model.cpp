@@ -96,22 +96,15 @@ void TZuzirIzMView::AssignLayers(TIELayerStack& Source, bool HighlightSel, bool 
   if (DoClear) Clear();
   const int32_t base = ImageCount();
   const int32_t n = Source.LayersCount();
-  const int32_t caching = Source.LayersCaching();
-  const bool fullPictures = fStoreType == ietNormal || caching == -1 || caching > n;
+  const bool fullPictures = FullPictures(Source);
   auto layerOf = [&](int32_t k) { return Reversed ? n - 1 - k : k; };
 
   TIEBitmap work;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t idx = layerOf(k);
-    TIELayer* l = Source.Layers(idx);
-    if (fullPictures) work.Assign(*l->GetBitmap());
-    else l->CopyToBitmap(work, fThumbWidth, fThumbHeight, true, true);
+    TakePicture(Source, idx, fullPictures, work);
     const int32_t at = AppendImage(work);
-    const std::string caption = LayerCaption(Source, idx);
-    TIEMImage& item = At(at);
-    if (TextPos == iemtpTop) item.TopText = caption;
-    else if (TextPos == iemtpBottom) item.BottomText = caption;
-    else item.InfoText = caption;
+    SetCaption(At(at), LayerCaption(Source, idx), TextPos);
   }
 
   if (HighlightSel && n > 0) {
@@ -122,6 +115,33 @@ void TZuzirIzMView::AssignLayers(TIELayerStack& Source, bool HighlightSel, bool 
     SelectImage(base + (Reversed ? n - 1 - cur : cur));
     EndSelectImages();
   }
+}
+
+void TZuzirIzMView::UpdateLayerImage(TIELayerStack& Source, int32_t LayerIndex, TIEMTextPos TextPos) {
+  if (LayerIndex < 0 || LayerIndex >= ImageCount() || LayerIndex >= Source.LayersCount()) return;
+  TIEBitmap work;
+  TakePicture(Source, LayerIndex, FullPictures(Source), work);
+  TIEMImage& item = At(LayerIndex);
+  item.Picture = ScaledCopy(work);
+  SetCaption(item, LayerCaption(Source, LayerIndex), TextPos);
+  Changed();
+}
+
+bool TZuzirIzMView::FullPictures(const TIELayerStack& Source) const {
+  const int32_t caching = Source.LayersCaching();
+  return fStoreType == ietNormal || caching == -1 || caching > Source.LayersCount();
+}
+
+void TZuzirIzMView::TakePicture(TIELayerStack& Source, int32_t LayerIndex, bool Full, TIEBitmap& Into) const {
+  TIELayer* l = Source.Layers(LayerIndex);
+  if (Full) Into.Assign(*l->GetBitmap());
+  else l->CopyToBitmap(Into, fThumbWidth, fThumbHeight, true, true);
+}
+
+void TZuzirIzMView::SetCaption(TIEMImage& Item, const std::string& Caption, TIEMTextPos TextPos) {
+  if (TextPos == iemtpTop) Item.TopText = Caption;
+  else if (TextPos == iemtpBottom) Item.BottomText = Caption;
+  else Item.InfoText = Caption;
 }
 
 // ---------------------------------------------------------------- selection

@@ -66,6 +66,9 @@ class TZuzirIzMView {
   // Fills the list with one picture per layer of Source (see the file comment).
   void AssignLayers(TIELayerStack& Source, bool HighlightSel, bool DoClear, TIEMTextPos TextPos,
                     bool Reversed);
+  // Takes the picture and caption of one layer again, for a list filled from
+  // Source unreversed (item LayerIndex is that layer); cheaper than refilling.
+  void UpdateLayerImage(TIELayerStack& Source, int32_t LayerIndex, TIEMTextPos TextPos);
   // The caption of a layer: its name, else "Background" for layer 0, the kind
   // name for a mask, else "Layer " + (index + 1).
   static std::string LayerCaption(const TIELayerStack& Source, int32_t LayerIndex);
@@ -122,6 +125,9 @@ class TZuzirIzMView {
   void Changed();
   TIEMImage& At(int32_t idx);
   std::unique_ptr<TIEBitmap> ScaledCopy(const TIEBitmap& src) const;
+  bool FullPictures(const TIELayerStack& Source) const;
+  void TakePicture(TIELayerStack& Source, int32_t LayerIndex, bool Full, TIEBitmap& Into) const;
+  static void SetCaption(TIEMImage& Item, const std::string& Caption, TIEMTextPos TextPos);
 
   std::vector<TIEMImage> fImages;
   int32_t fSelectedImage = -1;

@@ -37,6 +37,7 @@ struct TestForm : TForm1 {
   QStringList errors;
   TestForm() {
     fShowError = [this](const QString& m) { errors << m; };
+    resize(2100, 700);  // the status panels at their full widths
     show();
   }
 };

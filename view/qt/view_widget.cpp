@@ -199,7 +199,12 @@ bool TZuzirIzViewWidget::GestureEvent(QGestureEvent* e) {
 // button went down on; an explicit grab could only outlive a lost release.
 void TZuzirIzViewWidget::HostSetMouseCapture(bool) {}
 
-void TZuzirIzViewWidget::HostSetFocus() { setFocus(); }
+void TZuzirIzViewWidget::HostSetFocus() {
+  // The press that follows a double click asks for focus too; an open text
+  // editor keeps it, so typing goes into the text.
+  if (fEditor && fEditor->isVisible()) fEditor->setFocus(Qt::MouseFocusReason);
+  else setFocus();
+}
 
 void TZuzirIzViewWidget::HostShowHint(const std::string& Text, int32_t X, int32_t Y) {
   if (Text.empty()) QToolTip::hideText();
