@@ -24,7 +24,7 @@
 #include "daz/container.h"
 #include "imageio/file_types.h"
 #include "imageio/merged_save.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "imageio/stack_io_host.h"
 
 namespace zz {
