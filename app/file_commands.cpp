@@ -248,11 +248,11 @@ void TForm1::ExportTo(const std::string& name) {
   TProgress::TWork work(*fProgress);
   // The visible document as one picture; the document, its name and its
   // unsaved state stay as they are.
-  if (!LayersSaveMergedTo(View(), name))
-    throw EIEException(FailureText("Cannot save", name, IOFailureReason()));
+  std::string reason;
+  if (!LayersSaveMergedTo(View(), name, false, &reason)) throw EIEException(FailureText("Cannot save", name, reason));
 }
 
-std::string TForm1::IOFailureReason() { return View().IO().Params().ErrorReason; }
+std::string TForm1::IOFailureReason() { return View().IO().LastError(); }
 
 void TForm1::Save1Click() {
   const std::string name = View().IO().Params().FileName;

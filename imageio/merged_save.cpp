@@ -40,17 +40,25 @@ bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput) {
 
 }  // namespace
 
-bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput) {
+bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput,
+                        std::string* Reason) {
+  auto fail = [Reason](std::string Why) {
+    if (Reason) *Reason = std::move(Why);
+    return false;
+  };
   TIEBitmap merged;
   // A merged picture is no layered document.
-  if (IELayeredFormatOf(IESaveExtToFileFormat(IEExtractExtension(FileName)))) return false;
-  if (FileName.empty() || !Merge(Stack, merged, FastOutput)) return false;
+  if (IELayeredFormatOf(IESaveExtToFileFormat(IEExtractExtension(FileName))))
+    return fail("a layered document cannot be written as one picture");
+  if (FileName.empty()) return fail("no file name");
+  if (!Merge(Stack, merged, FastOutput)) return fail("the layers cannot be merged into one picture");
   TMergedHost host(Stack, merged);
   TZuzirIzIO io(&host);
   try {
-    return io.SaveToFile(FileName, 0) && !io.Aborting();
-  } catch (const std::exception&) {
-    return false;
+    if (io.SaveToFile(FileName, 0) && !io.Aborting()) return true;
+    return fail(io.LastError());
+  } catch (const std::exception& e) {
+    return fail(e.what());
   }
 }
 

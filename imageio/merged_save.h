@@ -14,8 +14,10 @@
 namespace zz {
 
 // Type from FileName's extension (JPEG when it names none); the file is
-// replaced atomically. False when saving was aborted (the old file stays).
-bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput = false);
+// replaced atomically. False when saving was aborted (the old file stays);
+// then Reason, when given, says why in the user's words.
+bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput = false,
+                        std::string* Reason = nullptr);
 // The encoded picture of FileType into Out (cleared first); false when aborted.
 bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,
                         bool FastOutput = false);
