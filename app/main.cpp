@@ -1,10 +1,11 @@
 // zuziriz: the layered image editor. "zuziriz FILE..." opens the first FILE as
-// Open does and reports the others as not opened; then the work of a run that
-// ended without closing is offered for recovery.
+// Open does once the window has its final size, and every further FILE in a
+// window of its own; then the first window offers the work of a run that
+// ended without closing for recovery.
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 
+#include "app/command_line.h"
 #include "app/unit1.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +15,9 @@ int main(int argc, char** argv) {
   form.showMaximized();
   // Qt's own options are gone from arguments() by now.
   const QStringList files = QApplication::arguments().mid(1);
-  QTimer::singleShot(0, &form, [&form, files] {
-    form.OpenFiles(files);
-    form.OfferRecovery();
+  const bool offerRecovery = !zz::IsFurtherWindow();
+  zz::OpenCommandLineFiles(form, files, zz::StartWindowProcess, [&form, offerRecovery] {
+    if (offerRecovery) form.OfferRecovery();
   });
   return QApplication::exec();
 }

@@ -86,8 +86,8 @@ TEST(DesktopFiles, LauncherEntryHasTheRequiredKeys) {
   EXPECT_EQ(types.size(), listed.size()) << "a type is listed twice";
   for (const char* t : {"application/x-zuziriz-daz", "image/png", "image/jpeg", "image/bmp", "image/gif",
                         "image/tiff", "image/webp", "image/x-portable-anymap", "image/x-tga",
-                        "image/vnd.microsoft.icon", "image/x-pcx", "image/openraster", "image/jp2",
-                        "image/x-psd"})
+                        "image/vnd.microsoft.icon", "image/vnd.zbrush.pcx", "image/openraster", "image/jp2",
+                        "image/vnd.adobe.photoshop"})
     EXPECT_TRUE(types.count(t)) << t;
   for (const auto& t : listed) EXPECT_NE(t.find('/'), std::string::npos) << t;
 }
@@ -98,8 +98,9 @@ TEST(DesktopFiles, AdvertisedPictureTypesAreOnesTheProgramReads) {
       {"image/png", "png"},  {"image/jpeg", "jpg"}, {"image/bmp", "bmp"},
       {"image/gif", "gif"},  {"image/tiff", "tif"}, {"image/webp", "webp"},
       {"image/x-portable-anymap", "ppm"}, {"image/x-tga", "tga"},
-      {"image/vnd.microsoft.icon", "ico"}, {"image/x-pcx", "pcx"},
-      {"image/openraster", "ora"}, {"image/jp2", "jp2"}, {"image/x-psd", "psd"}};
+      {"image/vnd.microsoft.icon", "ico"}, {"image/vnd.zbrush.pcx", "pcx"}, {"image/x-pcx", "pcx"},
+      {"image/openraster", "ora"}, {"image/jp2", "jp2"}, {"image/vnd.adobe.photoshop", "psd"},
+      {"image/x-psd", "psd"}};
   const auto keys = DesktopEntry(ReadText("zuziriz.desktop"));
   for (const auto& t : SplitList(keys.at("MimeType"))) {
     if (t.rfind("image/", 0) != 0) continue;
