@@ -327,8 +327,8 @@ void Shadow(TJsonWriter& j, const char* key, const TIEVSoftShadow& s) {
   j.BeginObject();
   Bool(j, "Enabled", s.Enabled);
   Dbl(j, "Radius", s.Radius);
-  Int(j, "OffsetX", s.OffsetX);
-  Int(j, "OffsetY", s.OffsetY);
+  Dbl(j, "OffsetX", s.OffsetX);
+  Dbl(j, "OffsetY", s.OffsetY);
   Int(j, "Intensity", s.Intensity);
   Int(j, "ShadowColor", int64_t(s.ShadowColor.r) | int64_t(s.ShadowColor.g) << 8 | int64_t(s.ShadowColor.b) << 16);
   j.EndObject();

@@ -168,6 +168,7 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
   if (Progress) Progress(0);
   if (DAZVersion < 9010) DAZVersion = kDAZContainerVersion;
   SaveStateGuard state(Stack);
+  Stack.LayoutLayers();
 
   std::vector<int32_t> chosen;
   for (int32_t i = 0; i < Stack.LayersCount(); ++i) {

@@ -34,6 +34,8 @@ int32_t TruncatedField(double v) {
 // - left), so a record's positions and sizes stay within +-2^30.
 constexpr int64_t kMaxRecordCoordinate = int64_t(1) << 30;
 
+constexpr double kMaxShadowOffset = 1 << 20;
+
 bool InCoordinateRange(int64_t v) { return v >= -kMaxRecordCoordinate && v <= kMaxRecordCoordinate; }
 
 }  // namespace
@@ -64,7 +66,7 @@ void TIELayerRecord::WriteFont(TIEStream& s, const TIEFont& f) {
   s.WriteWideString(f.Name);
   s.WriteByte(static_cast<uint8_t>(f.Charset));
   s.WriteInt32(static_cast<int32_t>(f.Color));
-  s.WriteInt32(-f.Height());  // negative: character height in pixels
+  s.WriteInt32(f.ToolkitHeight());
   s.WriteByte(f.Style & 0x0F);
 }
 
@@ -72,8 +74,7 @@ void TIELayerRecord::ReadFont(TIEStream& s, TIEFont& f) {
   f.Name = s.ReadWideString();
   f.Charset = s.ReadByte();
   f.Color = static_cast<TColor>(s.ReadInt32());
-  const int64_t h = s.ReadInt32();
-  f.SetHeight(static_cast<int32_t>(h < 0 ? std::min<int64_t>(-h, INT32_MAX) : h));
+  f.SetToolkitHeight(s.ReadInt32());
   f.Style = s.ReadByte() & 0x0F;
 }
 
@@ -92,8 +93,10 @@ void TIELayerRecord::ReadShadow(TIEStream& s, TIEVSoftShadow& sh, int32_t V) {
   sh.Enabled = s.ReadBool();
   sh.Radius = s.ReadDouble();
   if (V >= 10101) {
-    sh.OffsetX = Trunc(s.ReadDouble());
-    sh.OffsetY = Trunc(s.ReadDouble());
+    // Kept as stored; a value no picture could use reads as no offset.
+    auto offset = [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxShadowOffset ? v : 0.0; };
+    sh.OffsetX = offset(s.ReadDouble());
+    sh.OffsetY = offset(s.ReadDouble());
   } else {
     sh.OffsetX = s.ReadInt32();
     sh.OffsetY = s.ReadInt32();

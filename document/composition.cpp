@@ -123,7 +123,8 @@ void AddInnerGlow(TIEBitmap& bmp, const TIEVSoftShadow& glow) {
 // layer's own pixels moved inside the enlarged bitmap.
 TPoint AddSoftShadow(TIEBitmap& bmp, const TIEVSoftShadow& sh) {
   const int r = static_cast<int>(std::ceil(std::max(0.0, sh.Radius)));
-  const int ox = sh.OffsetX, oy = sh.OffsetY;
+  auto whole = [](double v) { return std::isfinite(v) ? IERound(std::clamp(v, -1048576.0, 1048576.0)) : 0; };
+  const int ox = whole(sh.OffsetX), oy = whole(sh.OffsetY);
   const int left = r + std::max(0, -ox), top = r + std::max(0, -oy);
   const int nw = bmp.Width() + 2 * r + std::abs(ox), nh = bmp.Height() + 2 * r + std::abs(oy);
   TIEBitmap out;
@@ -288,6 +289,7 @@ void PlaceLayerContent(TIELayer& layer, const TIEBitmap& Content, TRect Box, TIE
 // ---------------------------------------------------------------- vector kinds
 
 void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
+  UpdateLayout();
   EnsureOriginalAspectRatio();
   const TRect box = LayerScreenBox(*this, ctx.Map);
   int32_t cw = Width(), ch = Height();

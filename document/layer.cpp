@@ -43,8 +43,30 @@ double NowAsDateTime() {
   return 25569.0 + secs / 86400.0;  // 1970-01-01 is day 25569 of the stored form
 }
 
-int32_t TIEFont::Height() const { return IERound(Size * 96.0 / 72.0); }
-void TIEFont::SetHeight(int32_t pixels) { Size = IERound(pixels * 72.0 / 96.0); }
+namespace {
+int32_t PointsOfPixels(int64_t pixels) {
+  return static_cast<int32_t>(std::min<int64_t>(IERound(static_cast<double>(pixels) * 72.0 / 96.0), INT32_MAX));
+}
+// The stored height, while Size still is the size it gave.
+bool StoredHeightValid(const TIEFont& f) {
+  return f.StoredHeight != 0 && PointsOfPixels(std::abs(int64_t(f.StoredHeight))) == f.Size;
+}
+}  // namespace
+
+int32_t TIEFont::Height() const {
+  if (StoredHeightValid(*this))
+    return static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t(StoredHeight)), INT32_MAX));
+  return IERound(Size * 96.0 / 72.0);
+}
+void TIEFont::SetHeight(int32_t pixels) {
+  Size = PointsOfPixels(pixels);
+  StoredHeight = pixels > 0 ? -pixels : 0;
+}
+int32_t TIEFont::ToolkitHeight() const { return StoredHeightValid(*this) ? StoredHeight : -Height(); }
+void TIEFont::SetToolkitHeight(int32_t units) {
+  Size = PointsOfPixels(std::abs(int64_t(units)));
+  StoredHeight = units;
+}
 void TIEFont::Reset(int32_t size) { *this = TIEFont{}; Size = size; }
 
 TIELayer::TIELayer(TIELayerOwner* owner, TIELayerKind kind) : fKind(kind) {
@@ -507,6 +529,7 @@ void TIELayer::RestoreAspectRatio(bool PreferredOnly) {
 // ---------------------------------------------------------------- content
 
 TIEBitmap* TIELayer::GetBitmap() {
+  UpdateLayout();
   if (!fCachedLayerBitmapValid || !fCachedLayerBitmap ||
       fCachedLayerBitmap->Width() != Width() || fCachedLayerBitmap->Height() != Height()) {
     RenderContent(fCachedLayerBitmap, Width(), Height(), false, true, false, 0);
@@ -531,6 +554,7 @@ TIEBitmap* TIELayer::GetBitmap() {
 
 void TIELayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight,
                             bool EnableAlpha, bool UseDisplayAR) {
+  UpdateLayout();
   const int32_t w = CreateWidth > 0 ? CreateWidth : Width();
   const int32_t h = CreateHeight > 0 ? CreateHeight : Height();
   std::unique_ptr<TIEBitmap> tmp;

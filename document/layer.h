@@ -237,6 +237,11 @@ class TIELayer {
                             bool UseDisplayAR = false);
   // Brings derived state up to date; ForceUpdate also notifies a full change.
   virtual void Update(bool ForceUpdate = false);
+  // Settles the geometry a kind derives lazily (a line's pending rotation and
+  // the room of its end shapes and label, a polyline's pending fit, a text
+  // box's autosize after an in-place font change). Idempotent; changes no
+  // stored property. Every reader of the box runs it first.
+  virtual void UpdateLayout() {}
   // Image layers: reset to a single white pixel. Other kinds: nothing.
   virtual void Clear() {}
   // Draws the layer onto Dst during composition. The base is the path of the

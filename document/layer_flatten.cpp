@@ -127,6 +127,19 @@ struct TFlatten {
         if (st.Blend) {
           blended.resize(size_t(b1 - b0) * 3);
           st.Blend(cu, Out.At(y, b0), blended.data(), b1 - b0);
+          // Composited (not merged) sources: where the lower picture is
+          // partly transparent the mode acts only as far as there is
+          // something below, cu + (B(cb, cu) - cu) * ab.
+          const uint8_t* la = Out.AlphaAt(y, b0);
+          uint8_t* bl = blended.data();
+          for (int i = 0; st.Src->ModeOnBackdropOnly && i < b1 - b0; ++i) {
+            if (la[i] == 255 && st.Lower->OpaqueAt255()) continue;
+            const float ab = st.Lower->Real[la[i]];
+            for (int c = 0; c < 3; ++c) {
+              const size_t o = size_t(i) * 3 + size_t(c);
+              bl[o] = static_cast<uint8_t>(std::clamp(int(cu[o] + (bl[o] - cu[o]) * ab + 0.5f), 0, 255));
+            }
+          }
           cu = blended.data();
         }
         auto general = [&](int x0, int x1) {

@@ -24,6 +24,9 @@ struct TMergeSource {
   TIERenderOperation Operation = ielNormal;
   bool Visible = true;
   bool Cropped = false;
+  // The mode weighs in only as far as the lower picture is opaque, as layered
+  // formats composite; a merge of the stack blends the lower colour as it is.
+  bool ModeOnBackdropOnly = false;
 };
 
 struct TMergeResult {

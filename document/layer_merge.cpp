@@ -106,7 +106,12 @@ void TIELayerStack::FillPaintContext(TIEPaintContext& ctx, int32_t LayerIndex) c
                   (fLayersCaching == -1 || LayerIndex < fLayersCaching);
 }
 
+void TIELayerStack::LayoutLayers() const {
+  for (const auto& l : fLayers) l->UpdateLayout();
+}
+
 TRect TIELayerStack::LayersRect() const {
+  LayoutLayers();
   TRect r = fLayers[0]->LayerRect();
   for (size_t i = 1; i < fLayers.size(); ++i) r = Union(r, fLayers[i]->LayerRect());
   return r;
@@ -115,6 +120,7 @@ TRect TIELayerStack::LayersRect() const {
 void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
                                   const std::function<void()>& DrawBackground,
                                   const std::function<void(int32_t)>& AfterLayer) {
+  LayoutLayers();
   bool first = true;
   const int32_t n = LayersCount();
   for (int32_t i = 0; i < n; ++i) {
@@ -170,6 +176,7 @@ std::unique_ptr<TIELayer> TIELayerStack::CloneLayer(const TIELayer& Source, TIEL
 
 void TIELayerStack::ConvertToImageLayer(int32_t idx) {
   TIELayer* l = Layers(idx);
+  l->UpdateLayout();
   if (l->Kind() == ielkImage) {
     l->ApplyRotationToPixels(fLayersRotationFilter);
     return;
@@ -321,6 +328,7 @@ void TIELayerStack::LayersMergeAll(bool AlphaCompositing) {
 }
 
 bool TIELayerStack::LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput) {
+  LayoutLayers();
   // The layers LayersMergeAll (true) would merge, in order.
   std::vector<int32_t> order;
   const int32_t count = LayersCount();

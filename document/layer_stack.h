@@ -183,6 +183,9 @@ class TIELayerStack : public TIELayerOwner {
   bool LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput = false);
   // The union of all layers' rectangles in document pixels.
   TRect LayersRect() const;
+  // Runs every layer's layout step (TIELayer::UpdateLayout); call before
+  // reading the geometry of the whole stack.
+  void LayoutLayers() const;
   // A copy of a layer (any kind) owned by Owner.
   std::unique_ptr<TIELayer> CloneLayer(const TIELayer& Source, TIELayerOwner* Owner) const;
 

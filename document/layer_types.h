@@ -64,17 +64,30 @@ struct TIEFont {
   TColor Color = clBlack;
   TFontStyles Style = 0;
   int32_t Charset = 1;  // DEFAULT_CHARSET
+  // The height as a file gave it in toolkit units (negative: character
+  // height in pixels, positive: cell height); 0 when none. A point size
+  // cannot hold every pixel height, nor the sign, so a read font writes back
+  // what it read until Size is changed.
+  int32_t StoredHeight = 0;
   int32_t Height() const;
   void SetHeight(int32_t pixels);
+  // Toolkit units, as a file holds them; Size follows.
+  int32_t ToolkitHeight() const;
+  void SetToolkitHeight(int32_t units);
   void Reset(int32_t size);
-  friend bool operator==(const TIEFont&, const TIEFont&) = default;
+  // Equal when they draw and store the same (a height derived from Size
+  // equals the same height given explicitly).
+  friend bool operator==(const TIEFont& a, const TIEFont& b) {
+    return a.Name == b.Name && a.Size == b.Size && a.Color == b.Color && a.Style == b.Style &&
+           a.Charset == b.Charset && a.ToolkitHeight() == b.ToolkitHeight();
+  }
 };
 
 // Drop shadow or inner glow of a layer.
 struct TIEVSoftShadow {
   bool Enabled = false;
   double Radius = 3.0;
-  int32_t OffsetX = 0, OffsetY = 0;
+  double OffsetX = 0, OffsetY = 0;  // drawn at whole pixels, kept as given
   int32_t Intensity = 100;  // 0 .. 100
   TRGB ShadowColor{};
   friend bool operator==(const TIEVSoftShadow&, const TIEVSoftShadow&) = default;

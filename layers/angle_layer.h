@@ -52,6 +52,12 @@ class TIEAngleLayer : public TIELayer {
   double WidthD() const override;
   double HeightD() const override;
   bool SupportsFeature(TIELayerFeatures Feature) const override;
+  // The angle between the arms, 0 .. 180 degrees.
+  double AngleDegrees() const;
+  // LabelText, or the angle with LabelDecimalPlaces when it is empty.
+  std::string DisplayedLabel() const;
+  // Draws the two arms from the vertex through the other points, an arc
+  // between them and the label, in the border colour and width and the font.
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
                      bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
 

@@ -581,9 +581,14 @@ void MakeLayout(cairo_t* cr, const TIECanvasFont& font, bool antialias, const st
   cairo_font_options_set_antialias(opts, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   // Unhinted metrics keep measured sizes independent of the transform.
   cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+  // Hinted outlines snap to the device pixel grid, which moves with the zoom.
+  cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
   PangoContext* ctx = pango_layout_get_context(out.L);
   pango_cairo_context_set_font_options(ctx, opts);
   cairo_font_options_destroy(opts);
+  // Glyph positions rounded to device pixels would make a scaled drawing
+  // measure differently from the unscaled one and break lines elsewhere.
+  pango_context_set_round_glyph_positions(ctx, FALSE);
   pango_layout_context_changed(out.L);
 
   PangoFontDescription* fd = pango_font_description_new();

@@ -72,6 +72,11 @@ void TIELineLayer::SetKindDefaults() {
 
 void TIELineLayer::AssignKindData(const TIELayer& Source) {
   const auto& src = static_cast<const TIELineLayer&>(Source);
+  // The common copy went through the line's own colour and width; the
+  // label's frame and fill keep theirs.
+  fBorderColor = src.fBorderColor;
+  fBorderWidth = src.fBorderWidth;
+  fFillColor = src.fFillColor;
   fPoints = src.fPoints;
   fLabelText = src.fLabelText;
   fStartShape = src.fStartShape;
@@ -118,24 +123,29 @@ void TIELineLayer::ApplyPendingRotation() const {
   self->RotateLine(fPendingRotateVal, 0);
 }
 
+void TIELineLayer::SettleBox() const {
+  if (fInLayout) return;
+  const_cast<TIELineLayer*>(this)->LayoutIfPending();
+}
+
 double TIELineLayer::PosXD() const {
-  ApplyPendingRotation();
+  SettleBox();
   return double(PointsRect().Left) - fOffset.Left;
 }
 
 double TIELineLayer::PosYD() const {
-  ApplyPendingRotation();
+  SettleBox();
   return double(PointsRect().Top) - fOffset.Top;
 }
 
 double TIELineLayer::WidthD() const {
-  ApplyPendingRotation();
+  SettleBox();
   const TRect r = PointsRect();
   return double(r.Right) - r.Left + fOffset.Left + fOffset.Right;
 }
 
 double TIELineLayer::HeightD() const {
-  ApplyPendingRotation();
+  SettleBox();
   const TRect r = PointsRect();
   return double(r.Bottom) - r.Top + fOffset.Top + fOffset.Bottom;
 }
@@ -540,9 +550,14 @@ void TIELineLayer::LayoutPass(TIECanvas* Canvas, int32_t W, int32_t H, double ox
 }
 
 void TIELineLayer::LayoutIfPending() {
+  if (fInLayout) return;
   ApplyPendingRotation();
   if (fFont && !(*fFont == fLayoutFont)) fUpdatePending = true;  // changed in place
   if (!fUpdatePending) return;
+  struct Guard {
+    bool& f;
+    ~Guard() { f = false; }
+  } guard{fInLayout = true};
   fOffset = TRect{};
   LayoutPass(nullptr, Width(), Height(), 0, 0, false, kDrawModeCalculate);
   fUpdatePending = false;

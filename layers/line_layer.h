@@ -138,6 +138,7 @@ class TIELineLayer : public TIELayer {
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   void Update(bool ForceUpdate = false) override;
+  void UpdateLayout() override { LayoutIfPending(); }
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
                      bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
   // Leaves the on-screen layout (label box, end-shape records, offsets) as it was.
@@ -160,9 +161,10 @@ class TIELineLayer : public TIELayer {
  private:
   // The points' rounded bounding box.
   TRect PointsRect() const;
-  // Reading the box of a line with a pending rotation turns it first; the
-  // layer itself is never const, only the accessors are.
+  // Reading the box of a line with a pending rotation turns it first and
+  // lays it out; the layer itself is never const, only the accessors are.
   void ApplyPendingRotation() const;
+  void SettleBox() const;
   bool ShowsLabel() const;
   void Changed(bool layout);
   TIELabeledLineStyle DrawStyle(bool FastOutput) const;
@@ -197,6 +199,7 @@ class TIELineLayer : public TIELayer {
   int32_t fTextDrawFontH = 0;
   TRect fOffset{};
   TIEFont fLayoutFont;  // the font the layout was computed with
+  bool fInLayout = false;  // the layout pass reads the box it is computing
 };
 
 }  // namespace zz

@@ -128,6 +128,7 @@ class TIEPolylineLayer : public TIELayer {
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   void Update(bool ForceUpdate = false) override;
+  void UpdateLayout() override { Update(false); }
   void RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height,
                      bool FastOutput, bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) override;
 

@@ -431,7 +431,14 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   const bool sizing = Mode == kDrawModeSize;
   const bool drawing = Mode == kDrawModeView || Mode == kDrawModeCopy;
   const int32_t wrapLimit = (sizing && fSizingLengthenOnly && fWordWrap) ? Width() : MaxTextWidth();
-  const double sx = static_cast<double>(W) / Width(), sy = static_cast<double>(H) / Height();
+  double sx = static_cast<double>(W) / Width(), sy = static_cast<double>(H) / Height();
+  // A zoomed drawing lays the text out at the layer's own size and scales the
+  // whole drawing: rounding a zoomed font height to whole pixels would change
+  // where lines break, and the box would no longer hold the text it was
+  // measured for. Locked font or border sizes do not scale with the drawing.
+  const bool scaleDrawing = drawing && (sx != 1 || sy != 1) && !UseDisplayAR && sx > 0 && sy > 0 &&
+                            std::fabs(sx / sy - 1) < 0.05 && !(fScaleLocking & (ieslFont | ieslBorder)) &&
+                            Width() > 0 && Height() > 0;
 
   std::unique_ptr<TIECanvas> canvas;
   if (drawing) {
@@ -445,6 +452,17 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
     canvas = std::make_unique<TIECanvas>(*Dest);
   }
 
+  if (scaleDrawing) {
+    // Pixel L of the unzoomed drawing covers (L .. L + 1) * scale. One scale
+    // for both axes: the text's metrics change under an uneven one.
+    const double s = std::min(sx, sy);
+    canvas->Translate(-0.5, -0.5);
+    canvas->Scale(s, s);
+    canvas->Translate(0.5, 0.5);
+    W = Width();
+    H = Height();
+    sx = sy = 1;
+  }
   TIETextBoxParams p;
   p.Box = TRect{0, 0, W, H};
   if (UseDisplayAR) p.Box = CenteredAspectBox(p.Box, static_cast<double>(Width()) / Height());
@@ -484,7 +502,7 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
 
   const TIETextBoxResult r = DrawTextBox(canvas.get(), p, *fCachedShapePoints, *fDrawnPoints);
 
-  if (!sizing && sx == 1 && sy == 1) {
+  if (!sizing && sx == 1 && sy == 1 && !scaleDrawing) {
     fTextDrawPos = TPoint{r.TextPos.Left, r.TextPos.Top};
     fTextDrawFontH = r.FontHeight;
   }

@@ -103,6 +103,7 @@ class TIETextLayer : public TIELayer {
   void CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth = -1, int32_t CreateHeight = -1,
                     bool EnableAlpha = true, bool UseDisplayAR = false) override;
   void Update(bool ForceUpdate = false) override;
+  void UpdateLayout() override { Update(false); }
 
   // Larger files are refused by LoadTextFromFile.
   static constexpr int64_t kMaxTextFileSize = 1024 * 1024;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "document/ie_math.h"
+#include "document/layer_flatten.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
 #include "openraster/xml_reader.h"
@@ -244,6 +245,7 @@ bool BuildArchive(int32_t w, int32_t h, const std::vector<TLayerOut>& layers,
 // Layer idx at its own size with alpha, and where it sits.
 void RenderLayer(TIELayerStack& Doc, int32_t idx, TIEBitmap& pic, int32_t& x, int32_t& y) {
   TIELayer* l = Doc.Layers(idx);
+  l->UpdateLayout();
   std::unique_ptr<TIELayer> turned;
   if (l->Kind() == ielkImage && l->Rotate() != 0) {
     // Image layers draw their rotation at paint time; bake it into a copy.
@@ -256,6 +258,21 @@ void RenderLayer(TIELayerStack& Doc, int32_t idx, TIEBitmap& pic, int32_t& x, in
   const int32_t w = std::max(1, l->Width()), h = std::max(1, l->Height());
   l->CopyToBitmap(pic, w, h, true, false);
   if (pic.IsEmpty()) pic.Allocate(w, h, ie24RGB, double(clNone), 255);
+}
+
+// Transparency caps a layer's alpha where the stack composites it (an
+// anti-aliased edge already fainter than the cap stays as it is), while the
+// format only multiplies by opacity: the cap goes into the picture.
+void CapAlpha(TIEBitmap& pic, int32_t Transparency) {
+  const int cap = std::clamp(Transparency, 0, 255);
+  if (cap == 255) return;
+  if (pic.PixelFormat() != ie24RGB) pic.SetPixelFormat(ie24RGB);
+  TIEBitmap* a = pic.AlphaChannel();
+  if (!a) return;
+  for (int y = 0; y < a->Height(); ++y) {
+    uint8_t* row = a->GetScanline(y);
+    for (int x = 0; x < a->Width(); ++x) row[x] = static_cast<uint8_t>(std::min<int>(row[x], cap));
+  }
 }
 
 // The composite on the background's canvas. This is LayersSaveMergedTo's
@@ -296,6 +313,9 @@ struct TLayerIn {
   double Opacity = 1.0;
   bool Visible = true;
   TIERenderOperation Op = ielNormal;
+  // A group that must be composited on its own (its children's offsets are
+  // relative to X, Y); null for a layer.
+  const TIEXmlElement* Group = nullptr;
 };
 
 bool ParseNumber(const std::string* s, double fallback, double& v) {
@@ -345,15 +365,41 @@ bool SafeEntryName(const std::string& s) {
   return true;
 }
 
-// Layers of a stack, top-most first; nested stacks flattened in place.
-bool Flatten(const TIEXmlElement& stack, const TLayerIn& outer, int32_t maxLayers,
-             std::vector<TLayerIn>& out) {
+// A group whose children may be read as if they stood in the enclosing
+// stack: normal mode, not isolated, and its opacity (when below 1) spread
+// over a single child, where multiplying it in gives the same picture.
+bool PassThrough(const TIEXmlElement& group) {
+  const std::string* op = group.Attribute("composite-op");
+  if (op && NameToOp(*op) != ielNormal) return false;
+  const std::string* iso = group.Attribute("isolation");
+  if (iso && *iso == "isolate") return false;
+  double opacity;
+  if (!ParseNumber(group.Attribute("opacity"), 1.0, opacity) || opacity >= 1.0) return true;
+  int children = 0;
+  for (const TIEXmlElement& c : group.Children) children += c.Name == "stack" || c.Name == "layer";
+  return children <= 1;
+}
+
+// Layers of a stack, top-most first; pass-through groups flattened in place,
+// other groups kept as one entry. Count holds every layer met, inside groups too.
+bool Flatten(const TIEXmlElement& stack, const TLayerIn& outer, int32_t maxLayers, int32_t& count,
+             int32_t depth, std::vector<TLayerIn>& out) {
+  if (depth > 64) return false;  // no picture nests that deep
   for (const TIEXmlElement& c : stack.Children) {
     if (c.Name == "stack") {
       TLayerIn inner;
-      if (!ParseCommon(c, outer, inner) || !Flatten(c, inner, maxLayers, out)) return false;
+      if (!ParseCommon(c, outer, inner)) return false;
+      if (PassThrough(c)) {
+        if (!Flatten(c, inner, maxLayers, count, depth + 1, out)) return false;
+        continue;
+      }
+      if (++count > maxLayers) return false;
+      if (const std::string* n = c.Attribute("name")) inner.Name = *n;
+      if (const std::string* op = c.Attribute("composite-op")) inner.Op = NameToOp(*op);
+      inner.Group = &c;
+      out.push_back(std::move(inner));
     } else if (c.Name == "layer") {
-      if (int32_t(out.size()) >= maxLayers) return false;
+      if (++count > maxLayers) return false;
       TLayerIn l;
       if (!ParseCommon(c, outer, l)) return false;
       const std::string* src = c.Attribute("src");
@@ -410,6 +456,65 @@ bool FitBackground(TIEBitmap& pic, TLayerIn& l, int32_t w, int32_t h) {
   return !pic.IsEmpty();
 }
 
+// Reads the pictures of layers and composited groups, within the limits on
+// pixels and layers of the whole file.
+struct TPictureReader {
+  EntryReader& Entries;
+  const TIEOpenRasterLimits& Lim;
+  int32_t Layers;  // met so far, inside groups too
+  uint64_t Pixels = 0;
+  std::vector<uint8_t> Bytes;
+
+  // A layer's decoded PNG, or a group's own composite; for a group L.X, L.Y
+  // become the composite's position.
+  bool Read(TLayerIn& L, TIEBitmap& Pic, int32_t Depth) {
+    if (L.Group) return Composite(L, Pic, Depth);
+    uint64_t pw, ph;
+    if (!Entries.Read(L.Src, Lim.MaxEntrySize, Bytes) || !PngSize(Bytes, pw, ph)) return false;
+    if (pw > uint64_t(kMaxBitmapSide) || ph > uint64_t(kMaxBitmapSide)) return false;
+    Pixels += pw * ph;
+    if (Pixels > Lim.MaxTotalPixels) return false;
+    return DecodeLayerPng(Bytes, Pic);
+  }
+
+  // The group's children merged on a transparent backdrop, as the group
+  // stands isolated; its own opacity and mode then apply to the result.
+  bool Composite(TLayerIn& G, TIEBitmap& Pic, int32_t Depth) {
+    TLayerIn inner;
+    inner.X = G.X;
+    inner.Y = G.Y;
+    std::vector<TLayerIn> kids;
+    if (!Flatten(*G.Group, inner, Lim.MaxLayers, Layers, Depth + 1, kids)) return false;
+    std::reverse(kids.begin(), kids.end());
+    std::vector<TIEBitmap> pics(kids.size());
+    std::vector<TMergeSource> src;
+    for (size_t k = 0; k < kids.size(); ++k) {
+      if (!Read(kids[k], pics[k], Depth + 1)) return false;
+      if (!kids[k].Visible) continue;
+      TMergeSource s;
+      s.Pixels = &pics[k];
+      s.Alpha = pics[k].AlphaChannelOrNull();
+      s.Rect = TRect{int32_t(kids[k].X), int32_t(kids[k].Y), int32_t(kids[k].X) + pics[k].Width(),
+                     int32_t(kids[k].Y) + pics[k].Height()};
+      s.Opacity = kids[k].Opacity;
+      s.Operation = kids[k].Op;
+      s.ModeOnBackdropOnly = true;
+      src.push_back(s);
+    }
+    if (src.empty()) {  // nothing shows: one transparent pixel
+      G.X = G.Y = 0;
+      return Pic.Allocate(1, 1, ie24RGB, double(clNone), 255);
+    }
+    // The bottom child lies on nothing: its mode has no backdrop to act on.
+    src[0].Operation = ielNormal;
+    TMergeResult res;
+    if (!FlattenLayers(src, false, false, clNone, Pic, res)) return false;
+    G.X = res.Rect.Left;
+    G.Y = res.Rect.Top;
+    return !Pic.IsEmpty();
+  }
+};
+
 void Commit(TIELayerStack& Doc, std::vector<std::unique_ptr<TIELayer>>& layers) {
   Doc.LayersClear(false);
   TIELayer* l0 = Doc.Layers(0);
@@ -447,20 +552,16 @@ bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpe
                                 [](const TIEXmlElement& e) { return e.Name == "stack"; });
   if (top == root.Children.end()) return false;
   std::vector<TLayerIn> list;
-  if (!Flatten(*top, TLayerIn{}, lim.MaxLayers, list)) return false;
+  int32_t count = 0;
+  if (!Flatten(*top, TLayerIn{}, lim.MaxLayers, count, 0, list)) return false;
   std::reverse(list.begin(), list.end());  // bottom first, as the stack holds them
 
+  TPictureReader pictures{reader, lim, count, 0, {}};
   std::vector<std::unique_ptr<TIELayer>> layers;
-  uint64_t pixels = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     TLayerIn& l = list[i];
-    uint64_t pw, ph;
-    if (!reader.Read(l.Src, lim.MaxEntrySize, bytes) || !PngSize(bytes, pw, ph)) return false;
-    if (pw > uint64_t(kMaxBitmapSide) || ph > uint64_t(kMaxBitmapSide)) return false;
-    pixels += pw * ph;
-    if (pixels > lim.MaxTotalPixels) return false;
     auto pic = std::make_unique<TIEBitmap>();
-    if (!DecodeLayerPng(bytes, *pic)) return false;
+    if (!pictures.Read(l, *pic, 0)) return false;
     if (i == 0 && !FitBackground(*pic, l, w, h)) return false;
     auto layer = Doc.Factory().CreateImageLayer(nullptr, std::move(pic));
     layer->SetPosXD(l.X);
@@ -470,6 +571,9 @@ bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpe
     layer->SetVisible(l.Visible);
     layer->SetName(l.Name);
     layer->SetOperation(l.Op);
+    // Peers show an OpenRaster picture at its canvas size: what sticks out
+    // is kept but clipped to the background.
+    if (i > 0) layer->SetCropped(true);
     layers.push_back(std::move(layer));
   }
   if (layers.empty()) {
@@ -514,16 +618,18 @@ bool LoadOpenRaster(const uint8_t* data, size_t size, TIELayerStack& Doc,
 bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out) {
   const size_t keep = out.size();
   try {
+    Doc.LayoutLayers();
     std::vector<TLayerOut> layers(size_t(Doc.LayersCount()));
     for (int32_t i = 0; i < Doc.LayersCount(); ++i) {
       TLayerOut& o = layers[size_t(i)];
       TIEBitmap pic;
       const TIELayer* l = Doc.Layers(i);
       o.Name = l->Name();
-      o.Opacity = std::clamp(l->Transparency() / 255.0 * l->Opacity(), 0.0, 1.0);
+      o.Opacity = std::clamp(std::isfinite(l->Opacity()) ? l->Opacity() : 1.0, 0.0, 1.0);
       o.Visible = l->Visible();
       o.Op = OpToName(l->Operation());
       RenderLayer(Doc, i, pic, o.X, o.Y);
+      CapAlpha(pic, l->Transparency());
       if (!EncodePng(pic, o.Png)) return false;
     }
     TIEBitmap merged;

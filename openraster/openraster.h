@@ -2,13 +2,19 @@
 // "stack.xml" (the layer tree, top-most layer first), one PNG per layer,
 // "mergedimage.png" and "Thumbnails/thumbnail.png".
 //
-// Saving renders every layer at its own size with alpha (vector kinds become
-// pictures) and maps the blend modes that OpenRaster names to their
-// "svg:" composite operations; the others are written as plain "over".
-// Loading makes one image layer per <layer> (nested stacks flattened in
-// order, their offset, opacity and visibility applied to their layers), the
-// bottom-most one being the background, layer 0; a bottom layer that does not
-// cover the canvas is placed on a transparent canvas-sized background.
+// Saving lays every layer out and renders it at its own size with alpha
+// (vector kinds become pictures; a layer's Transparency caps its alpha in the
+// picture, its Opacity is the file's opacity) and maps the blend modes that
+// OpenRaster names to their "svg:" composite operations; the others are
+// written as plain "over".
+// Loading makes one image layer per <layer>. A plain group (normal mode, not
+// isolated, opacity 1 or a single child) is flattened in order, its offset,
+// opacity and visibility applied to its layers; any other group becomes one
+// image layer holding the group's own composite, named after it. The
+// bottom-most layer is the background, layer 0; a bottom layer that does not
+// cover the canvas is placed on a transparent canvas-sized background, and
+// the layers above are Cropped to it, so the document shows the canvas of
+// stack.xml as every reader of the format does.
 #pragma once
 
 #include <cstddef>

@@ -197,10 +197,28 @@ TEST_F(OpenRaster, RoundTripKeepsLayersPositionsOpacityVisibilityAndPixels) {
     EXPECT_EQ(l->Kind(), ielkImage);
     EXPECT_EQ(l->Name(), o->Name());
     EXPECT_EQ(l->LayerRect(), o->LayerRect());
-    EXPECT_NEAR(l->Transparency() / 255.0 * l->Opacity(), o->Transparency() / 255.0 * o->Opacity(), 1e-5);
+    EXPECT_EQ(l->Opacity(), o->Opacity());
     EXPECT_EQ(l->Visible(), o->Visible());
     EXPECT_EQ(l->Operation(), ops[i]);
-    EXPECT_EQ(MaxDiff(*l->GetBitmap(), *o->GetBitmap()), 0);
+    // Transparency caps the alpha where the stack draws the layer; the file
+    // holds the capped picture at full transparency.
+    TIEBitmap expected;
+    expected.Assign(*o->GetBitmap());
+    if (o->Transparency() < 255) {
+      TIEBitmap* a = expected.AlphaChannel();
+      for (int y = 0; y < a->Height(); ++y)
+        for (int x = 0; x < a->Width(); ++x)
+          a->GetScanline(y)[x] = std::min<uint8_t>(a->GetScanline(y)[x], uint8_t(o->Transparency()));
+    }
+    EXPECT_EQ(l->Transparency(), 255);
+    EXPECT_EQ(MaxDiff(*l->GetBitmap(), expected), 0);
+    if (o->Transparency() < 255) {
+      int capped = 0;
+      for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x)
+          capped += l->GetBitmap()->AlphaChannel()->GetScanline(y)[x] == o->Transparency();
+      EXPECT_GT(capped, 0);
+    }
     EXPECT_FALSE(l->Modified());
   }
   EXPECT_EQ(back.IEBitmap(), back.Layers(0)->GetBitmap());
