@@ -11,7 +11,7 @@
 #include "daz/container.h"
 #include "daz/stream.h"
 #include "document/global_settings.h"
-#include "imageio/openraster.h"
+#include "openraster/openraster.h"
 #include "layers/angle_layer.h"
 #include "layers/line_layer.h"
 #include "layers/polyline_layer.h"
