@@ -54,8 +54,9 @@ inline void SetCommonFields(TIELayer& l, int seed) {
   l.SetFillColor(0x654321);
   l.SetFillColor2(0x00FF00);
   l.SetFillGradient(gpgDiagCenter);
-  l.SoftShadow() = TIEVSoftShadow{true, 4.5, -3, 6, 70, TRGB{1, 2, 3}};
-  l.InnerGlow() = TIEVSoftShadow{true, 2.0, 1, -1, 40, TRGB{9, 8, 7}};
+  // Offsets off the whole pixels: they are stored as doubles.
+  l.SoftShadow() = TIEVSoftShadow{true, 4.5, -1.5, 2.5, 70, TRGB{1, 2, 3}};
+  l.InnerGlow() = TIEVSoftShadow{true, 2.0, 0.75, -0.1, 40, TRGB{9, 8, 7}};
   l.TextStyling().SetBorderWidth(2);
   l.TextStyling().BorderColor = 0x0000AA;
   l.TextStyling().BorderLineJoin = ieljRound;

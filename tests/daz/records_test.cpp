@@ -388,5 +388,55 @@ TEST(FontRecord, HeightsOfEitherSignAndTheMostNegativeOneRead) {
   }
 }
 
+// A height read from a file is written back as it was, sign included, while
+// the point size follows from it; changing the size drops the stored height.
+TEST(FontRecord, StoredHeightsComeBackExactly) {
+  struct Case {
+    int32_t stored;
+    int32_t size, pixels;
+  } cases[] = {{-26, 20, 26}, {-30, 22, 30}, {16, 12, 16}, {-19, 14, 19}, {19, 14, 19}, {-1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TIEFont f;
+    f.SetToolkitHeight(c.stored);
+    TIEStream s;
+    TIELayerRecord::WriteFont(s, f);
+    s.Seek(0);
+    TIEFont g;
+    TIELayerRecord::ReadFont(s, g);
+    EXPECT_EQ(g.ToolkitHeight(), c.stored);
+    EXPECT_EQ(g.Size, c.size);
+    EXPECT_EQ(g.Height(), c.pixels);
+    EXPECT_EQ(g, f);
+    TIEStream again;
+    TIELayerRecord::WriteFont(again, g);
+    EXPECT_EQ(again.Data(), s.Data());
+    g.Size = 40;
+    EXPECT_EQ(g.ToolkitHeight(), -53);
+  }
+}
+
+TEST(ShadowRecord, OffsetsKeepEveryBitAndUnusableOnesReadAsNone) {
+  struct Case {
+    double stored, read;
+  } cases[] = {{2.5, 2.5}, {-1.5, -1.5}, {0.75, 0.75}, {0.1, 0.1}, {-1e6, -1e6},
+               {1e300, 0}, {-2e6, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TIEVSoftShadow sh;
+    sh.Enabled = true;
+    sh.OffsetX = c.stored;
+    sh.OffsetY = -c.stored;
+    TIEStream s;
+    TIELayerRecord::WriteShadow(s, sh);
+    s.Seek(0);
+    TIEVSoftShadow back;
+    TIELayerRecord::ReadShadow(s, back, 13600);
+    EXPECT_EQ(std::memcmp(&back.OffsetX, &c.read, sizeof(double)), 0) << back.OffsetX;
+    EXPECT_EQ(back.OffsetY, c.read == 0 ? 0.0 : -c.read);
+    EXPECT_EQ(s.Position(), s.Size());
+  }
+}
+
 }  // namespace
 }  // namespace zz

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "daz/container.h"
 #include "daz/stream.h"
 #include "document/global_settings.h"
+#include "imageio/file_types.h"
+#include "imageio/merged_save.h"
 #include "openraster/openraster.h"
 #include "layers/angle_layer.h"
 #include "layers/line_layer.h"
@@ -176,6 +180,60 @@ TEST(OnePicture, WindowMergeThumbnailAndOpenRasterLayersAgree) {
 
 namespace zz {
 namespace {
+
+// Everything a save could touch: every stored field of every layer (its
+// record), the modified and selection flags, and the stack's own state.
+std::vector<std::vector<uint8_t>> Snapshot(TZuzirIzView& v) {
+  std::vector<std::vector<uint8_t>> out;
+  for (int32_t i = 0; i < v.LayersCount(); ++i) {
+    TIELayer* l = v.Layers(i);
+    TIEStream s;
+    l->SaveToStream(s, false, -2, 0);
+    std::vector<uint8_t> r = s.Data();
+    r.push_back(uint8_t(l->Modified()));
+    r.push_back(uint8_t(l->OwnSelectedFlag()));
+    out.push_back(std::move(r));
+  }
+  out.push_back({uint8_t(v.LayersCurrent()), uint8_t(v.Modified())});
+  return out;
+}
+
+TEST(OnePicture, SavingChangesNothingInTheDocument) {
+  using TSave = std::function<bool(TZuzirIzView&)>;
+  const std::pair<const char*, TSave> saves[] = {
+      {"DAZ", [](TZuzirIzView& v) {
+         TIEStream s;
+         LayersSaveToStream(v, s, -2, false, false, false, true, {}, 0);
+         return s.Size() > 0;
+       }},
+      {"OpenRaster", [](TZuzirIzView& v) {
+         std::vector<uint8_t> out;
+         return SaveOpenRaster(v, out);
+       }},
+      {"PNG", [](TZuzirIzView& v) {
+         std::vector<uint8_t> out;
+         return LayersSaveMergedTo(v, out, ioPNG);
+       }},
+      {"JPEG", [](TZuzirIzView& v) {
+         std::vector<uint8_t> out;
+         return LayersSaveMergedTo(v, out, ioJPEG);
+       }},
+  };
+  for (const auto& [name, save] : saves) {
+    SCOPED_TRACE(name);
+    // A document with every kind, rotated and decorated, never painted.
+    THostedView d(kDocW + 40, kDocH + 40, kDocW, kDocH);
+    for (TIELayerKind k : {ielkImage, ielkShape, ielkLine, ielkPolyline, ielkText, ielkAngle})
+      AddLayer(d.view, Case{k, 30, 200, true});
+    static_cast<TIETextLayer*>(d.view.Layers(5))->SetAutoSize(true);
+    d.view.SetLayersCurrent(3);
+    const auto before = Snapshot(d.view);
+    ASSERT_TRUE(save(d.view));
+    const auto after = Snapshot(d.view);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], after[i]) << "layer " << i;
+  }
+}
 
 // The window draws a text layer at its zoom, the merged picture and exports
 // at 100 %: the lines must break in the same places at every zoom. The
