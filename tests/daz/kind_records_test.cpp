@@ -38,7 +38,7 @@ TEST(LineRecord, RoundTrip) {
   a.SetShapeFillColor(0x445566);
   TIEFont f = a.LabelFont();
   f.Name = "Liberation Mono";
-  f.Size = 17;
+  f.SetToolkitHeight(-26);  // between two point sizes
   f.Style = fsItalic;
   a.SetLabelFont(f);
   a.SetLabelText("label \xE2\x9C\x93");
@@ -63,6 +63,7 @@ TEST(LineRecord, RoundTrip) {
   EXPECT_EQ(b.LineStyle(), iegpDashDot);
   EXPECT_EQ(b.ShapeFillColor(), 0x445566u);
   EXPECT_EQ(b.LabelFont(), a.LabelFont());
+  EXPECT_EQ(b.LabelFont().ToolkitHeight(), -26);
   EXPECT_EQ(b.LabelText(), a.LabelText());
   EXPECT_EQ(b.LabelAlignment(), iejRight);
   EXPECT_EQ(b.LabelPosition(), ielpAbove);
@@ -269,7 +270,7 @@ TEST(TextRecord, RoundTripWithStyling) {
   a.SetBorderShape(iesRoundRect);
   TIEFont f = *a.Font();
   f.Name = "Liberation Serif";
-  f.Size = 22;
+  f.SetToolkitHeight(16);  // a cell height: positive
   f.Color = 0x00FF00;
   f.Style = fsBold | fsUnderline;
   a.SetFont(f);
@@ -293,6 +294,7 @@ TEST(TextRecord, RoundTripWithStyling) {
   EXPECT_TRUE(b.EnableFormatting());
   EXPECT_EQ(b.BorderShape(), iesRoundRect);
   EXPECT_EQ(*b.Font(), *a.Font());
+  EXPECT_EQ(b.Font()->ToolkitHeight(), 16);
   EXPECT_EQ(b.AutoSize(), a.AutoSize());
   EXPECT_TRUE(b.ReadOnly());
   EXPECT_EQ(b.Alignment(), iejJustify);
