@@ -505,6 +505,16 @@ struct TPictureReader {
       G.X = G.Y = 0;
       return Pic.Allocate(1, 1, ie24RGB, double(clNone), 255);
     }
+    // The composite covers its children's union: it counts against the
+    // file's pixel budget like a layer of that size.
+    TRect u = src[0].Rect;
+    for (const TMergeSource& m : src)
+      u = TRect{std::min(u.Left, m.Rect.Left), std::min(u.Top, m.Rect.Top), std::max(u.Right, m.Rect.Right),
+                std::max(u.Bottom, m.Rect.Bottom)};
+    const uint64_t area = uint64_t(int64_t(u.Right) - u.Left) * uint64_t(int64_t(u.Bottom) - u.Top);
+    if (int64_t(u.Right) - u.Left > kMaxBitmapSide || int64_t(u.Bottom) - u.Top > kMaxBitmapSide) return false;
+    Pixels += area;
+    if (Pixels > Lim.MaxTotalPixels) return false;
     // The bottom child lies on nothing: its mode has no backdrop to act on.
     src[0].Operation = ielNormal;
     TMergeResult res;

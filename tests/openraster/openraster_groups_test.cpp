@@ -163,5 +163,23 @@ TEST(OpenRasterGroups, PlainGroupsStayLayers) {
   }
 }
 
+// Two one-pixel layers far apart make a group composite of a large area: it
+// counts against the file's pixel budget as a layer of that size would.
+TEST(OpenRasterGroups, AGroupCompositeCountsAgainstThePixelBudget) {
+  const TBlock dot{0, 0, 1, 1, TRGB{0, 0, 255}};
+  const std::string xml = R"(<image w="4" h="4"><stack><stack isolation="isolate">)"
+                          R"(<layer src="d.png" x="200" y="200"/><layer src="d.png"/>)"
+                          R"(</stack><layer src="d.png"/></stack></image>)";
+  const std::vector<uint8_t> file = oratest::OraOf(xml, {{"d.png", Picture(dot, 0)}});
+  TIEOpenRasterLimits lim;
+  lim.MaxTotalPixels = 40000;  // the dots fit, their 201 x 201 composite does not
+  TIELayerStack doc{DefaultLayerFactory()};
+  EXPECT_FALSE(LoadOpenRaster(file.data(), file.size(), doc, lim));
+  EXPECT_EQ(doc.LayersCount(), 1);
+  lim.MaxTotalPixels = 50000;
+  EXPECT_TRUE(LoadOpenRaster(file.data(), file.size(), doc, lim));
+  EXPECT_EQ(doc.LayersCount(), 2);
+}
+
 }  // namespace
 }  // namespace zz
