@@ -5,6 +5,7 @@
 #include "app/document_state.h"
 #include "app/progress.h"
 #include "document/global_settings.h"
+#include "imageio/editor_defaults.h"
 #include "layers/canvas.h"
 
 #include <QApplication>
@@ -606,8 +607,7 @@ void TForm1::FormCreate() {
   ZuzirIzView1->EnableGestures(true, true);
   v.SetChessboardStyle(8, bsSolid, clNone, clNone);
   v.SetBackgroundStyle(iebsChessboard);
-  v.IO().Params().BMP_HandleTransparency = true;
-  v.IO().Params().FileType = 3;
+  IEApplyEditorDefaults(v.IO().Params());
   v.SetLayersGripStyle(clBlack, 0x00FF00, bsSolid, 5, iesEllipse, iesEllipse);
   v.SetLayersDrawBox(true);
   // Per-layer caches keep repaints at display speed with many layers; the

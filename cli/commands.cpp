@@ -1,19 +1,23 @@
 #include "cli/commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "document/layer_stack.h"
-#include "imageio/file_types.h"
 #include "imageio/atomic_file.h"
+#include "imageio/editor_defaults.h"
 #include "imageio/io.h"
+#include "imageio/layered_format.h"
 #include "imageio/merged_save.h"
-#include "layers/layer_factory.h"
+#include "imageio/stack_io_host.h"
 #include "layers/canvas.h"
+#include "layers/layer_factory.h"
 #include "layers/shape_catalogue.h"
 #include "layers/shape_drawing.h"
-#include "view/view.h"
 
 namespace zz::cli {
 
@@ -31,49 +35,111 @@ std::string TypeName(TIOFileType t) {
   return info ? info->FullName : "unknown";
 }
 
-// Reads File and finds its type by content, then by extension. Reports and
-// returns false when it cannot be read or has no known type.
-bool ReadInput(const std::string& File, std::vector<uint8_t>& Bytes, TIOFileType& Type,
-               std::FILE* Err) {
-  if (!IEReadFileBytes(File, Bytes)) {
-    std::fprintf(Err, "zuziriz-cli: cannot read '%s'\n", File.c_str());
-    return false;
-  }
-  Type = FindBufferFormat(Bytes.data(), Bytes.size());
-  if (Type == ioUnknown) Type = IEExtToFileFormat(IEExtractExtension(File));
-  if (Type == ioUnknown) {
-    std::fprintf(Err, "zuziriz-cli: '%s' is not a picture of a known type\n", File.c_str());
-    return false;
-  }
-  return true;
+TJobResult Failed(int Code, const std::string& Message) { return TJobResult{Code, Message}; }
+
+// The exit code of a failed read or write of the input/output object.
+int CodeOf(const TZuzirIzIO& io, int Otherwise) {
+  return io.LastErrorKind() == ioeNoMemory ? kExitMemory : Otherwise;
 }
 
-// The type a flat output file gets from its extension, or 0 after reporting.
-TIOFileType OutputType(const std::string& Output, std::FILE* Err) {
-  const TIOFileType t = IESaveExtToFileFormat(IEExtractExtension(Output));
-  const TIEFileFormatInfo* info = IEFileFormatInfo(t);
-  if (t == ioUnknown || t == ioDAZ || !info || !info->WriteFunction) {
-    std::fprintf(Err, "zuziriz-cli: cannot write pictures of the type of '%s'\n", Output.c_str());
-    return ioUnknown;
+// Reads File and finds its type by content, then by extension.
+TJobResult ReadInput(const std::string& File, std::vector<uint8_t>& Bytes, TIOFileType& Type) {
+  std::string reason;
+  if (!IEReadFileBytes(File, Bytes, &reason))
+    return Failed(kExitInput, "cannot read '" + File + "': " + reason);
+  Type = FindBufferFormat(Bytes.data(), Bytes.size());
+  if (Type == ioUnknown) Type = IEExtToFileFormat(IEExtractExtension(File));
+  if (Type == ioUnknown) return Failed(kExitInput, "'" + File + "' is not a picture of a known type");
+  return {};
+}
+
+// A document the way the window holds one: a layer stack whose input/output
+// object starts from the editor's parameters.
+struct TDocument {
+  TIELayerStack Stack{DefaultLayerFactory()};
+  TStackIOHost Host{Stack};
+  TDocument() { IEApplyEditorDefaults(Host.IO().Params()); }
+  TZuzirIzIO& IO() { return Host.IO(); }
+};
+
+// Loads Input's Bytes into Doc: a layered file's layers, or a flat picture
+// as layer 0. The bytes are released once the document holds them.
+TJobResult LoadDocument(const std::string& Input, std::vector<uint8_t>& bytes, TIOFileType Type,
+                        TDocument& Doc) {
+  bool ok = false;
+  try {
+    ok = Doc.IO().LoadFromBuffer(bytes.data(), bytes.size(), Type);
+  } catch (const std::bad_alloc&) {
+    return Failed(kExitMemory, "cannot read '" + Input + "': not enough memory");
   }
-  return t;
+  if (!ok) {
+    const std::string why = Doc.IO().LastError().empty() ? "cannot decode it as " + TypeName(Type)
+                                                          : Doc.IO().LastError();
+    return Failed(CodeOf(Doc.IO(), kExitInput), "cannot read '" + Input + "': " + why);
+  }
+  std::vector<uint8_t>().swap(bytes);
+  return {};
 }
 
 }  // namespace
 
-int Info(const std::string& File, std::FILE* Out, std::FILE* Err) {
+TIOFileType WritableType(const std::string& NameOrExtension) {
+  std::string ext = IEExtractExtension(NameOrExtension);
+  if (ext.empty()) ext = NameOrExtension;
+  const TIOFileType t = IESaveExtToFileFormat(ext);
+  if (t == ioUnknown) return ioUnknown;
+  if (IELayeredFormatOf(t)) return t;
+  const TIEFileFormatInfo* info = IEFileFormatInfo(t);
+  return info && info->WriteFunction ? t : ioUnknown;
+}
+
+int Info(const std::string& File, bool Json, std::FILE* Out, std::FILE* Err) {
   std::vector<uint8_t> bytes;
   TIOFileType type = ioUnknown;
-  if (!ReadInput(File, bytes, type, Err)) return kExitInput;
-  if (type == ioDAZ) return DAZInfo(File, bytes, Out, Err);
-  TIEBitmap picture;
-  TZuzirIzIO io;
-  io.AttachedBitmap(&picture);
-  if (!io.LoadFromBuffer(bytes.data(), bytes.size(), type) || picture.IsEmpty()) {
-    std::fprintf(Err, "zuziriz-cli: cannot decode '%s' as %s\n", File.c_str(), TypeName(type).c_str());
-    return kExitInput;
+  TJobResult r = ReadInput(File, bytes, type);
+  if (r.Code != kExitOK) {
+    std::fprintf(Err, "zuziriz-cli: %s\n", r.Message.c_str());
+    return r.Code;
   }
+  if (type == ioDAZ) return DAZInfo(File, bytes, Out, Err);
+  TDocument doc;
+  TZuzirIzIO& io = doc.IO();
+  if (!io.LoadFromBuffer(bytes.data(), bytes.size(), type)) {
+    std::fprintf(Err, "zuziriz-cli: cannot read '%s': %s\n", File.c_str(), io.LastError().c_str());
+    return CodeOf(io, kExitInput);
+  }
+  if (IELayeredFormatOf(type)) {
+    const std::string json = StackDocumentJson(doc.Stack);
+    std::fwrite(json.data(), 1, json.size(), Out);
+    return kExitOK;
+  }
+  const TIEBitmap& picture = *doc.Stack.Layers(0)->GetBitmap();
   const TIOParams& p = io.Params();
+  if (Json) {
+    TJsonWriter j;
+    j.BeginObject();
+    j.Key("Type");
+    j.Int(type);
+    j.Key("TypeName");
+    j.String(TypeName(type));
+    j.Key("Width");
+    j.Int(picture.Width());
+    j.Key("Height");
+    j.Int(picture.Height());
+    j.Key("PixelFormat");
+    j.String(PixelFormatName(picture.PixelFormat()));
+    j.Key("StoredPixelFormat");
+    j.String(PixelFormatName(p.NativePixelFormat));
+    j.Key("Alpha");
+    j.Bool(picture.HasAlphaChannel());
+    j.Key("ImageCount");
+    j.Int(p.ImageCount);
+    j.Key("ICCProfile");
+    j.Bool(p.ICC_Present);
+    j.EndObject();
+    std::fprintf(Out, "%s\n", j.Text().c_str());
+    return kExitOK;
+  }
   std::fprintf(Out, "File: %s\n", File.c_str());
   std::fprintf(Out, "Type: %d (%s)\n", type, TypeName(type).c_str());
   std::fprintf(Out, "Size: %d x %d\n", picture.Width(), picture.Height());
@@ -81,13 +147,15 @@ int Info(const std::string& File, std::FILE* Out, std::FILE* Err) {
                PixelFormatName(p.NativePixelFormat));
   std::fprintf(Out, "Alpha channel: %s\n", picture.HasAlphaChannel() ? "yes" : "no");
   std::fprintf(Out, "Images: %d\n", p.ImageCount);
+  std::fprintf(Out, "ICC profile: %s\n", p.ICC_Present ? "yes" : "no");
   return kExitOK;
 }
 
 int Probe(const std::string& File, std::FILE* Out, std::FILE* Err) {
   std::vector<uint8_t> bytes;
-  if (!IEReadFileBytes(File, bytes)) {
-    std::fprintf(Err, "zuziriz-cli: cannot read '%s'\n", File.c_str());
+  std::string reason;
+  if (!IEReadFileBytes(File, bytes, &reason)) {
+    std::fprintf(Err, "zuziriz-cli: cannot read '%s': %s\n", File.c_str(), reason.c_str());
     return kExitInput;
   }
   const TIOFileType byExt = IEExtToFileFormat(IEExtractExtension(File));
@@ -97,52 +165,58 @@ int Probe(const std::string& File, std::FILE* Out, std::FILE* Err) {
   return kExitOK;
 }
 
-int Convert(const std::string& Input, const std::string& Output, std::FILE* Err) {
+TJobResult ConvertFile(const std::string& Input, const std::string& Output,
+                       const TConvertOptions& Options) {
+  const TIOFileType outType = Options.OutputType;
+  if (outType == ioUnknown)
+    return Failed(kExitOutput, "cannot write pictures of the type of '" + Output + "'");
   std::vector<uint8_t> bytes;
-  TIOFileType type = ioUnknown;
-  if (!ReadInput(Input, bytes, type, Err)) return kExitInput;
-  if (type == ioDAZ) {
-    std::fprintf(Err, "zuziriz-cli: '%s' is a layered document; use 'render' to flatten it\n",
-                 Input.c_str());
-    return kExitInput;
+  TIOFileType inType = ioUnknown;
+  TJobResult r = ReadInput(Input, bytes, inType);
+  if (r.Code != kExitOK) return r;
+  if (IELayeredFormatOf(inType) && !IELayeredFormatOf(outType))
+    return Failed(kExitInput, "'" + Input + "' is a layered document; use 'render' to flatten it");
+  TDocument doc;
+  r = LoadDocument(Input, bytes, inType, doc);
+  if (r.Code != kExitOK) return r;
+  TZuzirIzIO& io = doc.IO();
+  if (Options.HasCompression) io.Params().DAZ_Compression = Options.Compression;
+  bool ok = false;
+  try {
+    ok = io.SaveToFile(Output, outType);
+  } catch (const std::bad_alloc&) {
+    return Failed(kExitMemory, "cannot write '" + Output + "': not enough memory");
   }
-  const TIOFileType outType = OutputType(Output, Err);
-  if (outType == ioUnknown) return kExitOutput;
-  TIEBitmap picture;
-  TZuzirIzIO io;
-  io.AttachedBitmap(&picture);
-  if (!io.LoadFromBuffer(bytes.data(), bytes.size(), type) || picture.IsEmpty()) {
-    std::fprintf(Err, "zuziriz-cli: cannot decode '%s' as %s\n", Input.c_str(), TypeName(type).c_str());
-    return kExitInput;
-  }
-  if (!io.SaveToFile(Output, outType)) {
-    std::fprintf(Err, "zuziriz-cli: cannot write '%s'\n", Output.c_str());
-    return kExitOutput;
-  }
-  return kExitOK;
+  if (!ok) return Failed(CodeOf(io, kExitOutput), "cannot write '" + Output + "': " + io.LastError());
+  return {};
 }
 
-int Render(const std::string& Input, const std::string& Output, std::FILE* Err) {
+TJobResult RenderFile(const std::string& Input, const std::string& Output,
+                      const TConvertOptions& Options) {
+  const TIOFileType outType = Options.OutputType;
+  if (outType != ioUnknown && IELayeredFormatOf(outType))
+    return Failed(kExitOutput,
+                  "'" + Output + "' is a layered type; use 'convert' to write a layered document");
+  if (outType == ioUnknown)
+    return Failed(kExitOutput, "cannot write pictures of the type of '" + Output + "'");
   std::vector<uint8_t> bytes;
-  TIOFileType type = ioUnknown;
-  if (!ReadInput(Input, bytes, type, Err)) return kExitInput;
-  const TIOFileType outType = OutputType(Output, Err);
-  if (outType == ioUnknown) return kExitOutput;
-  // A view without a window: its input/output object reads layered documents
-  // (DAZ, OpenRaster) into its stack and flat pictures into its background.
-  TZuzirIzView view;
-  TIELayerStack& stack = view;
-  if (!view.IO().LoadFromBuffer(bytes.data(), bytes.size(), type)) {
-    std::fprintf(Err, "zuziriz-cli: cannot decode '%s' as %s\n", Input.c_str(), TypeName(type).c_str());
-    return kExitInput;
-  }
-  std::vector<uint8_t>().swap(bytes);  // the document is in memory now
+  TIOFileType inType = ioUnknown;
+  TJobResult r = ReadInput(Input, bytes, inType);
+  if (r.Code != kExitOK) return r;
+  TDocument doc;
+  r = LoadDocument(Input, bytes, inType, doc);
+  if (r.Code != kExitOK) return r;
   std::vector<uint8_t> encoded;
-  if (!LayersSaveMergedTo(stack, encoded, outType) || !IEWriteFileAtomic(Output, encoded)) {
-    std::fprintf(Err, "zuziriz-cli: cannot write '%s'\n", Output.c_str());
-    return kExitOutput;
+  try {
+    if (!LayersSaveMergedTo(doc.Stack, encoded, outType))
+      return Failed(kExitOutput, "cannot write '" + Output + "': the picture cannot be encoded as " +
+                                     TypeName(outType));
+  } catch (const std::bad_alloc&) {
+    return Failed(kExitMemory, "cannot write '" + Output + "': not enough memory");
   }
-  return kExitOK;
+  if (!IEWriteFileAtomic(Output, encoded))
+    return Failed(kExitOutput, "cannot write '" + Output + "': " + std::strerror(errno));
+  return {};
 }
 
 int Shapes(std::FILE* Out) {
@@ -156,15 +230,18 @@ int ShapeSheet(const std::string& Output, int Size, std::FILE* Err) {
     std::fprintf(Err, "zuziriz-cli: --size must be between 16 and 512\n");
     return kExitUsage;
   }
-  const TIOFileType outType = OutputType(Output, Err);
-  if (outType == ioUnknown) return kExitOutput;
+  const TIOFileType outType = WritableType(Output);
+  if (outType == ioUnknown || IELayeredFormatOf(outType)) {
+    std::fprintf(Err, "zuziriz-cli: cannot write pictures of the type of '%s'\n", Output.c_str());
+    return kExitOutput;
+  }
   // Eight columns of rows: the preview square and the name beside it.
   const int cols = 8, rowH = Size + 6, colW = Size + 8 + 200;
   const int rows = (kShapeCount + cols - 1) / cols;
   TIEBitmap sheet;
   if (!sheet.Allocate(cols * colW, rows * rowH, TColor(0xFFFFFF), 255)) {
-    std::fprintf(Err, "zuziriz-cli: cannot allocate the contact sheet\n");
-    return kExitOutput;
+    std::fprintf(Err, "zuziriz-cli: cannot allocate a %d \u00d7 %d picture\n", cols * colW, rows * rowH);
+    return kExitMemory;
   }
   {
     TIECanvas canvas(sheet);
@@ -175,10 +252,11 @@ int ShapeSheet(const std::string& Output, int Size, std::FILE* Err) {
     }
   }
   TZuzirIzIO io;
+  IEApplyEditorDefaults(io.Params());
   io.AttachedBitmap(&sheet);
   if (!io.SaveToFile(Output, outType)) {
-    std::fprintf(Err, "zuziriz-cli: cannot write '%s'\n", Output.c_str());
-    return kExitOutput;
+    std::fprintf(Err, "zuziriz-cli: cannot write '%s': %s\n", Output.c_str(), io.LastError().c_str());
+    return CodeOf(io, kExitOutput);
   }
   return kExitOK;
 }

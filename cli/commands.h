@@ -1,5 +1,7 @@
-// The commands of zuziriz-cli. Each returns the process exit code and writes
-// its result to Out and its errors ("zuziriz-cli: ...") to Err.
+// The commands of zuziriz-cli. The one-file commands return the process exit
+// code and write their result to Out and their errors ("zuziriz-cli: ...") to
+// Err; convert and render work on one input at a time and return what became
+// of it, so that the batch runner can go on after a failure.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "cli/daz_json.h"  // DAZInfo, Thumbnail
+#include "imageio/file_types.h"
 
 namespace zz::cli {
 
@@ -16,18 +19,41 @@ enum : int {
   kExitUsage = 2,   // bad command line
   kExitInput = 3,   // input missing, unreadable or of an unusable type
   kExitOutput = 4,  // output type unknown or the file could not be written
+  kExitMemory = 5,  // a picture too big to allocate
 };
 
-// Type, size, pixel format and image count of a picture; header fields and
-// layer kinds of a DAZ document.
-int Info(const std::string& File, std::FILE* Out, std::FILE* Err);
+// What became of one input: kExitOK, or an exit code and the line that says
+// why ("cannot read 'a.png': No such file or directory").
+struct TJobResult {
+  int Code = kExitOK;
+  std::string Message;
+};
+
+struct TConvertOptions {
+  // The output type, from the extension of the output or --format.
+  TIOFileType OutputType = ioUnknown;
+  // --compression: how DAZ documents store image layers; unset keeps the
+  // editor's default.
+  bool HasCompression = false;
+  int32_t Compression = 0;
+};
+
+// The type an output name (or a --format extension) asks for; ioUnknown when
+// no writer takes it.
+TIOFileType WritableType(const std::string& NameOrExtension);
+
+// Type, size, pixel format and image count of a picture (as JSON with Json);
+// a layered document as JSON always.
+int Info(const std::string& File, bool Json, std::FILE* Out, std::FILE* Err);
 // The type File's extension names and the type its content shows, number and
 // name each ("0 unknown" when there is none).
 int Probe(const std::string& File, std::FILE* Out, std::FILE* Err);
-// A flat picture converted to the type named by Output's extension.
-int Convert(const std::string& Input, const std::string& Output, std::FILE* Err);
-// A document (or a flat picture) flattened into one picture.
-int Render(const std::string& Input, const std::string& Output, std::FILE* Err);
+// Input converted to Output's type. Between layered types the layers are
+// kept; a flat picture becomes a one-layer document; a layered document is
+// not flattened into a picture (that is render).
+TJobResult ConvertFile(const std::string& Input, const std::string& Output, const TConvertOptions& Options);
+// A document (or a flat picture) flattened into one flat picture.
+TJobResult RenderFile(const std::string& Input, const std::string& Output, const TConvertOptions& Options);
 // The display names of the shape catalogue, one a line.
 int Shapes(std::FILE* Out);
 // A contact sheet of every catalogue shape with its name, Size pixels a square.

@@ -585,6 +585,21 @@ std::string DAZDocumentJson(const uint8_t* Data, size_t Size) {
   return j.Text();
 }
 
+std::string StackDocumentJson(const TIELayerStack& Stack) {
+  TJsonWriter j;
+  j.BeginObject();
+  const TIELayer* bg = Stack.Layers(0);
+  Int(j, "LayerCount", Stack.LayersCount());
+  Int(j, "Width", bg->Width());
+  Int(j, "Height", bg->Height());
+  j.Key("Layers");
+  j.BeginArray();
+  for (int32_t i = 0; i < Stack.LayersCount(); ++i) LayerObject(j, *Stack.Layers(i));
+  j.EndArray();
+  j.EndObject();
+  return j.Text();
+}
+
 int DAZInfo(const std::string& File, const std::vector<uint8_t>& Bytes, std::FILE* Out, std::FILE* Err) {
   std::string json;
   try {

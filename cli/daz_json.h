@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace zz {
+class TIELayerStack;
+}
+
 namespace zz::cli {
 
 // A JSON text built front to back: objects, arrays and scalars, indented by
@@ -67,6 +71,10 @@ std::string PathActionName(int v);
 // object (header values, then "Layers" in stack order). Raises EIEException
 // with the loader's message when the document does not load.
 std::string DAZDocumentJson(const uint8_t* Data, size_t Size);
+
+// A loaded layered document (OpenRaster) in the same shape: its size, then
+// "Layers" in stack order described as for DAZ.
+std::string StackDocumentJson(const TIELayerStack& Stack);
 
 // zuziriz-cli info of a DAZ document: the JSON object on Out, or a one-line
 // error on Err and kExitInput.

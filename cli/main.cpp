@@ -1,74 +1,100 @@
 // zuziriz-cli: the document core without a window.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/options.h"
+#include "document/thread_pool.h"
 
 namespace {
 
-void PrintHelp(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: zuziriz-cli COMMAND [ARGS]\n"
-               "\n"
-               "ZuzirIz layered image editor, command-line tools.\n"
-               "\n"
-               "Commands:\n"
-               "  info FILE         type, size, pixel format and image count of a picture;\n"
-               "                    version and layers of a DAZ document\n"
-               "  probe FILE        the type chosen by FILE's extension and by its content\n"
-               "  convert IN OUT    convert a picture to the type named by OUT's extension\n"
-               "  render FILE OUT   flatten a document or picture into the picture OUT\n"
-               "  shapes            list the names of the shape catalogue\n"
-               "  shapes OUT [--size N]\n"
-               "                    a contact sheet of all shapes with their names (N 16..512, 48)\n"
-               "\n"
-               "Options:\n"
-               "  --help       show this help and exit\n"
-               "  --version    show the version and exit\n"
-               "\n"
-               "Exit codes: 0 success, 2 bad command line, 3 unreadable input,\n"
-               "4 output of unknown type or not writable.\n");
+using namespace zz::cli;
+
+int UsageError(const std::string& Message) {
+  std::fprintf(stderr, "zuziriz-cli: %s\n", Message.c_str());
+  return kExitUsage;
 }
 
-// Checks the argument count of a command and reports a mismatch.
-bool Args(int argc, int want, const char* usage) {
-  if (argc - 2 == want) return true;
-  std::fprintf(stderr, "zuziriz-cli: usage: zuziriz-cli %s\n", usage);
-  return false;
+// convert and render: IN OUT, or IN... -o DIR.
+int RunFiles(const TCliCommand& Command, const TCliArgs& Args) {
+  const bool render = std::strcmp(Command.Name, "render") == 0;
+  TConvertOptions options;
+  long v = 0;
+  if (Args.Has("--jobs")) {
+    if (!ParseInt(Args.Get("--jobs"), 1, 1024, v)) return UsageError("--jobs must be between 1 and 1024");
+    zz::SetPoolThreads(int(v));
+  }
+  if (Args.Has("--compression")) {
+    if (!ParseInt(Args.Get("--compression"), -2, 99, v))
+      return UsageError("--compression must be between -2 and 99");
+    options.HasCompression = true;
+    options.Compression = int32_t(v);
+  }
+  auto run = [render](const std::string& in, const std::string& out, const TConvertOptions& o) {
+    return render ? RenderFile(in, out, o) : ConvertFile(in, out, o);
+  };
+  if (!Args.Has("-o")) {
+    if (Args.Has("--format")) return UsageError("--format names the type of outputs written with -o DIR");
+    if (Args.Positional.size() != 2)
+      return UsageError(Args.Positional.size() < 2 ? UsageLine(Command)
+                                                   : "several inputs need -o DIR (" + UsageLine(Command) + ")");
+    options.OutputType = WritableType(Args.Positional[1]);
+    const TJobResult r = run(Args.Positional[0], Args.Positional[1], options);
+    if (r.Code != kExitOK) std::fprintf(stderr, "zuziriz-cli: %s\n", r.Message.c_str());
+    return r.Code;
+  }
+  const std::string dir = Args.Get("-o");
+  const std::string ext = Args.Get("--format", "png");
+  options.OutputType = WritableType(ext);
+  if (options.OutputType == zz::ioUnknown) {
+    std::fprintf(stderr, "zuziriz-cli: cannot write pictures of the type '%s'\n", ext.c_str());
+    return kExitOutput;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    std::fprintf(stderr, "zuziriz-cli: cannot use the folder '%s': %s\n", dir.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return kExitOutput;
+  }
+  std::vector<TBatchItem> items;
+  for (const std::string& in : Args.Positional) items.push_back({in, BatchOutputName(in, dir, ext)});
+  return RunBatch(
+      items, [&](const std::string& in, const std::string& out) { return run(in, out, options); }, stderr);
 }
 
 int Run(int argc, char** argv) {
-  using namespace zz::cli;
-  const std::string cmd = argv[1];
-  if (cmd == "info") return Args(argc, 1, "info FILE") ? Info(argv[2], stdout, stderr) : kExitUsage;
-  if (cmd == "probe") return Args(argc, 1, "probe FILE") ? Probe(argv[2], stdout, stderr) : kExitUsage;
-  if (cmd == "convert")
-    return Args(argc, 2, "convert IN OUT") ? Convert(argv[2], argv[3], stderr) : kExitUsage;
-  if (cmd == "render")
-    return Args(argc, 2, "render FILE OUT") ? Render(argv[2], argv[3], stderr) : kExitUsage;
-  if (cmd == "thumbnail") return Args(argc, 2, "thumbnail FILE.daz OUT") ? Thumbnail(argv[2], argv[3], stderr) : kExitUsage;
-  if (cmd == "shapes") {
-    if (argc == 2) return Shapes(stdout);
-    int size = 48;
-    if (argc == 5 && std::strcmp(argv[3], "--size") == 0) {
-      char* end = nullptr;
-      const long v = std::strtol(argv[4], &end, 10);
-      if (!end || *end || v < 16 || v > 512) {
-        std::fprintf(stderr, "zuziriz-cli: --size must be between 16 and 512\n");
-        return kExitUsage;
-      }
-      size = static_cast<int>(v);
-    } else if (argc != 3) {
-      std::fprintf(stderr, "zuziriz-cli: usage: zuziriz-cli shapes [OUT [--size N]]\n");
-      return kExitUsage;
-    }
-    return ShapeSheet(argv[2], size, stderr);
+  const TCliCommand* command = FindCommand(argv[1]);
+  if (!command) {
+    std::fprintf(stderr, "zuziriz-cli: unknown command '%s' (try --help)\n", argv[1]);
+    return kExitUsage;
   }
-  std::fprintf(stderr, "zuziriz-cli: unknown command '%s' (try --help)\n", argv[1]);
-  return kExitUsage;
+  TCliArgs args;
+  std::string error;
+  if (!ParseCommandLine(*command, argc, argv, 2, args, error)) return UsageError(error);
+  const std::string name = command->Name;
+  const std::vector<std::string>& pos = args.Positional;
+  if (name == "info") return Info(pos[0], args.Has("--json"), stdout, stderr);
+  if (name == "probe") return Probe(pos[0], stdout, stderr);
+  if (name == "convert" || name == "render") return RunFiles(*command, args);
+  if (name == "thumbnail") return Thumbnail(pos[0], pos[1], stderr);
+  if (name == "shapes") {
+    if (pos.empty()) {
+      if (args.Has("--size")) return UsageError(UsageLine(*command));
+      return Shapes(stdout);
+    }
+    long size = 48;
+    if (args.Has("--size") && !ParseInt(args.Get("--size"), 16, 512, size))
+      return UsageError("--size must be between 16 and 512");
+    return ShapeSheet(pos[0], int(size), stderr);
+  }
+  return UsageError("unknown command '" + name + "'");
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TIOParams WorkingCopy(const TIOParams& p) {
   TIOParams w = p;
   w.ErrorReason.clear();
   w.ErrorKind = ioeNone;
+  w.ICC_Present = false;  // set again by the reader that finds one
   return w;
 }
 

@@ -41,6 +41,7 @@ struct TIOParams final : TIEBitmapParams {
   // JPEG 2000: compression ratio of the single quality layer; 0 = lossless.
   double J2000_Rate = 0;
   TIEPixelFormat NativePixelFormat = ie24RGB;  // the format the file stores
+  bool ICC_Present = false;      // the picture read carried an ICC profile
   // Type 21 "Raw Bitmap": headerless rows of this size and format.
   int32_t RAW_Width = 0, RAW_Height = 0;
   TIEPixelFormat RAW_PixelFormat = ie24RGB;

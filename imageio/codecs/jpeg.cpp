@@ -110,6 +110,7 @@ bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params)
   const bool inverted = ci.saw_Adobe_marker;
   OpenProfile(s, cmyk ? (inverted ? iplCMYK8Inverted : iplCMYK8) : native == ie8g ? iplGrey8 : iplBGR8);
   const bool convert = s.profile.IsOpen();
+  params.ICC_Present = s.icc != nullptr;
   while (ci.output_scanline < ci.output_height) {
     int y = int(ci.output_scanline);
     uint8_t* dst = s.bmp.GetScanline(y);

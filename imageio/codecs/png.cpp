@@ -102,15 +102,20 @@ bool Decode(ReadState& s, TIOParams& params) {
   // data could hold is a lie; refuse it before reserving memory for it.
   if (rowBytes == 0 || uint64_t(rowBytes + 1) * h > uint64_t(s.reader.size) * 1032 + (1u << 20))
     return false;
-  if (!s.bmp.Allocate(int(w), int(h), pf)) return false;
+  if (!s.bmp.Allocate(int(w), int(h), pf)) {
+    params.SetNoMemory(w, h);
+    return false;
+  }
   png_charp iccName = nullptr;
   int iccCompression = 0;
   png_bytep icc = nullptr;
   png_uint_32 iccLen = 0;
   TIEProfileLayout layout;
   if (!bilevel && IEProfileLayoutOf(pf, layout) &&
-      png_get_iCCP(s.png, s.info, &iccName, &iccCompression, &icc, &iccLen) && icc)
+      png_get_iCCP(s.png, s.info, &iccName, &iccCompression, &icc, &iccLen) && icc) {
     s.profile.Open(icc, iccLen, layout);
+    params.ICC_Present = true;
+  }
   // Without alpha libpng's rows are the bitmap's own (B, G, R order, native
   // 16-bit samples, packed bits); decode straight into it.
   const bool direct = !hasAlpha && rowBytes <= size_t(s.bmp.RowLen());

@@ -284,6 +284,7 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   }
   if (icc) IEApplyColorProfile(bmp, icc, iccLen);
   IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
+  params.ICC_Present = icc != nullptr;
   params.ImageCount = int32_t(count);
   IETakeBitmap(out, bmp);
   return true;

@@ -81,11 +81,14 @@ TEST_F(Cli, HelpVersionAndUsageErrors) {
     std::string inOut, inErr;
   } cases[] = {
       {{"--version"}, 0, "zuziriz-cli " ZZ_VERSION, ""},
-      {{"--help"}, 0, "render FILE OUT", ""},
+      {{"--help"}, 0, "render IN... OUT", ""},
       {{}, 1, "", "Usage:"},
       {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
       {{"info"}, 2, "", "usage: zuziriz-cli info FILE"},
-      {{"convert", "a.png"}, 2, "", "convert IN OUT"},
+      {{"convert", "a.png"}, 2, "", "convert IN... OUT"},
+      {{"convert", "a.png", "b.png", "c.png"}, 2, "", "several inputs need -o DIR"},
+      {{"render", "a.png", "b.png", "--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+      {{"convert", "a.png", "-o", "d", "--jobs", "0"}, 2, "", "--jobs must be"},
       {{"shapes", "a.png", "--size"}, 2, "", "usage"},
   };
   for (const Case& c : cases) {
@@ -173,10 +176,11 @@ TEST_F(Cli, ConvertAndRenderReportBadInputAndOutput) {
       {"convert", daz, Path("o.bmp"), 3, "use 'render'"},
       {"convert", in, Path("o.unknownext"), 4, "cannot write pictures of the type"},
       {"convert", in, Path("o.cur"), 4, "cannot write pictures of the type"},
-      {"convert", in, Path("no/such/dir/o.bmp"), 4, "cannot write"},
+      {"convert", in, Path("no/such/dir/o.bmp"), 4, "No such file or directory"},
       {"render", Path("missing.png"), Path("o.png"), 3, "cannot read"},
-      {"render", in, Path("o.daz"), 4, "cannot write pictures of the type"},
-      {"render", in, Path("no/such/dir/o.png"), 4, "cannot write"},
+      {"render", in, Path("o.daz"), 4, "use 'convert'"},
+      {"render", in, Path("o.ora"), 4, "use 'convert'"},
+      {"render", in, Path("no/such/dir/o.png"), 4, "No such file or directory"},
   };
   for (const Case& c : cases) {
     const Result r = Run({c.cmd, c.in, c.out});
@@ -253,7 +257,7 @@ TEST_F(Cli, ProbeTellsTheExtensionTypeFromTheContentType) {
   const Result missing = Run({"probe", Path("missing.png")});
   EXPECT_EQ(missing.code, 3);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "zuziriz-cli: cannot read '" + Path("missing.png") + "'\n");
+  EXPECT_EQ(missing.err, "zuziriz-cli: cannot read '" + Path("missing.png") + "': No such file or directory\n");
   EXPECT_EQ(Run({"probe"}).code, 2);
 }
 
