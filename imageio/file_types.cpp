@@ -47,7 +47,9 @@ std::vector<TIEFileFormatInfo> BuildRegistry() {
   add(ioPNG, "Portable Network Graphics", "PNG", ReadPNG, WritePNG, TryPNG);
   add(ioDICOM, "DICOM Medical Image", "DICOM;DCM;DIC;V2", ReadDICOM, WriteDICOM, TryDICOM);
   add(ioWMF, "Windows Metafile", "WMF", ReadWMF, nullptr, TryWMF);
+  r.back().Readable = false;
   add(ioEMF, "Enhanced Metafile", "EMF", ReadEMF, nullptr, TryEMF);
+  r.back().Readable = false;
   add(ioTGA, "Targa Image", "TARGA;TGA;VDA;ICB;VST", ReadTGA, WriteTGA, TryTGA);
   add(ioPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM", ReadPNM, WritePNM, TryPNM);
   add(ioWBMP, "Wireless Bitmap", "WBMP", ReadWBMP, WriteWBMP, TryWBMP);
@@ -63,7 +65,12 @@ std::vector<TIEFileFormatInfo> BuildRegistry() {
   add(ioALL, "Vector Advanced File", "ALL", nullptr, nullptr, nullptr);
   add(ioDAZ, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", nullptr, nullptr, TryLayered<ioDAZ>);
   add(ioSVG, "Scalable Vector Graphics", "SVG", ReadSVG, WriteSVG, TrySVG);
-  // No operating-system imaging component here: WebP is read and written by libwebp.
+  // The platform's imaging component is a set of libraries here: jxrlib,
+  // libheif and a DDS reader of our own; libwebp reads and writes WebP.
+  add(ioHDP, "Microsoft HD Photo", "HDP;WDP;JXR", ReadHDP, WriteHDP, TryHDP);
+  add(ioDDS, "DirectDraw Surface", "DDS", ReadDDS, WriteDDS, TryDDS);
+  add(ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS;AVIF;AVIFS", ReadHEIF,
+      HEIFCanWrite(false) || HEIFCanWrite(true) ? WriteHEIF : nullptr, TryHEIF);
   add(ioWEBP, "WebP", "WEBP", ReadWebP, WriteWebP, TryWebP);
   // Layered, like 26: TZuzirIzIO routes it to its layered format.
   add(ioOpenRaster, "OpenRaster", "ORA", nullptr, nullptr, TryLayered<ioOpenRaster>);
@@ -120,7 +127,7 @@ TIOFileType ContentType(const uint8_t* d, size_t n) {
   if (lead == "PCX2" || lead == "PCX") return ioPCX;
   if (n > 128 && d[0] == 10 && d[1] <= 5) return ioPCX;
   if (lead == "TIFF") return ioTIFF;
-  // HD Photo (29) belongs to the imaging component, which is absent here.
+  if (Safe(TryHDP, d, n)) return ioHDP;
   bool dicm = n >= 132 && std::memcmp(d + 128, "DICM", 4) == 0;
   if (!Safe(TryTIFF, d, n) || Safe(TIFFIsCameraRaw, d, n) || dicm) {
     if (n > 8 && Safe(TryPNG, d, n)) return ioPNG;
@@ -147,6 +154,8 @@ TIOFileType ContentType(const uint8_t* d, size_t n) {
     if (Safe(TryPDF, d, n)) return ioPDF;
     if (Safe(TrySVG, d, n)) return ioSVG;
     if (Safe(TryWebP, d, n)) return ioWEBP;
+    if (Safe(TryDDS, d, n)) return ioDDS;
+    if (Safe(TryHEIF, d, n)) return ioHEIF;
     return ioUnknown;
   }
   return Safe(TIFFHasRawSignature, d, n) ? ioRAW : ioTIFF;

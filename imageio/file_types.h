@@ -31,6 +31,9 @@ struct TIEFileFormatInfo {
   TCodecWrite WriteFunction = nullptr;
   TCodecTry TryFunction = nullptr;
   bool InternalFormat = true;            // handled by this program's own codecs
+  // False for a type that is recognised but cannot be read on this system
+  // (its reader only says why).
+  bool Readable = true;
 };
 
 // All entries in registration order.

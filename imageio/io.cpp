@@ -372,7 +372,9 @@ bool TZuzirIzIO::SaveToFile(const std::string& FileName, TIOFileType ImageFormat
   if (t == ioUnknown) t = ioJPEG;
   if (t == ioDAZ) return SaveToFileDAZ(FileName, false);
   std::vector<uint8_t> out;
+  fParams.TargetExtension = IEExtractExtension(FileName);
   bool ok = Encode(out, t);
+  fParams.TargetExtension.clear();
   if (ok && !IEWriteFileAtomic(FileName, out)) {
     ok = false;
     Fail(ioeWrite, std::strerror(errno));

@@ -40,6 +40,13 @@ struct TIOParams final : TIEBitmapParams {
   bool WEBP_Lossless = false;
   // JPEG 2000: compression ratio of the single quality layer; 0 = lossless.
   double J2000_Rate = 0;
+  // HEIC/AVIF: lossy quality 0..100, or lossless.
+  int32_t HEIF_Quality = 80;
+  bool HEIF_Lossless = false;
+  // The extension of the file a save writes to ("ppm", "avif"), lower case;
+  // writers whose type covers several forms pick the one it names. Empty
+  // for streams.
+  std::string TargetExtension;
   TIEPixelFormat NativePixelFormat = ie24RGB;  // the format the file stores
   bool ICC_Present = false;      // the picture read carried an ICC profile
   // Type 21 "Raw Bitmap": headerless rows of this size and format.

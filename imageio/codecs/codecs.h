@@ -47,8 +47,20 @@ bool TryJ2K(const uint8_t* data, size_t size);
 bool ReadCameraRaw(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
 bool TryCameraRaw(const uint8_t* data, size_t size);
 
-// Vector formats: written through Cairo; there is no reader engine, so the
-// readers report failure.
+// HEIF/AVIF through libheif; HEIFCanWrite tells whether the installed
+// library has an encoder (HEVC, or AV1 for AVIF).
+bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
+bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);  // AVIF for ".avif"
+bool TryHEIF(const uint8_t* data, size_t size);
+bool HEIFCanWrite(bool avif);
+
+// JPEG XR / HD Photo through jxrlib.
+bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
+bool WriteHDP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
+bool TryHDP(const uint8_t* data, size_t size);
+
+// Vector formats: written through Cairo; SVG read through librsvg and PDF
+// through poppler; metafiles cannot be read here (their readers say so).
 bool WritePS(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
 bool ReadPDF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
 bool WritePDF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
@@ -96,6 +108,10 @@ bool TryCUR(const uint8_t* data, size_t size);
 bool ReadPSD(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
 bool WritePSD(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
 bool TryPSD(const uint8_t* data, size_t size);
+
+bool ReadDDS(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
+bool WriteDDS(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);
+bool TryDDS(const uint8_t* data, size_t size);
 
 bool ReadDICOM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params);
 bool WriteDICOM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out);

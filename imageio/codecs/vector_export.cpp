@@ -1,6 +1,5 @@
 // PostScript, PDF and SVG written through Cairo's stream surfaces: one page
-// holding the picture at 96 dpi. No engine reads PDF, SVG or metafiles here,
-// so those readers only recognise the format and then report failure.
+// holding the picture at 96 dpi.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo-svg.h>
@@ -120,10 +119,5 @@ bool TryWMF(const uint8_t* d, size_t n) {
 bool TryEMF(const uint8_t* d, size_t n) {
   return n >= 44 && Le32(d) == 1 && Le32(d + 40) == 0x464D4520u;
 }
-
-bool ReadPDF(const uint8_t*, size_t, TIEBitmap&, TIOParams&) { return false; }
-bool ReadSVG(const uint8_t*, size_t, TIEBitmap&, TIOParams&) { return false; }
-bool ReadWMF(const uint8_t*, size_t, TIEBitmap&, TIOParams&) { return false; }
-bool ReadEMF(const uint8_t*, size_t, TIEBitmap&, TIOParams&) { return false; }
 
 }  // namespace zz

@@ -316,8 +316,18 @@ TEST(LibraryCodecs, VectorWritersProduceTheirFormats) {
   TIOParams p;
   ASSERT_TRUE(WriteSVG(src, p, svg));
   EXPECT_TRUE(TrySVG(svg.data(), svg.size()));
-  TIEBitmap none;
-  EXPECT_FALSE(ReadSVG(svg.data(), svg.size(), none, p));  // no reader engine
+  // What we write as SVG or PDF reads back as the same picture.
+  TIEBitmap opaque;
+  MakePicture(opaque, 20, 10);
+  for (auto [write, read] : {std::pair<TCodecWrite, TCodecRead>{WriteSVG, ReadSVG}, {WritePDF, ReadPDF}}) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(write(opaque, p, bytes));
+    TIEBitmap back;
+    TIOParams q;
+    ASSERT_TRUE(read(bytes.data(), bytes.size(), back, q)) << q.ErrorReason;
+    back.RemoveAlphaChannel();
+    EXPECT_LE(MaxDiff(opaque, back), 2);
+  }
 }
 
 // Every reader must refuse damaged data without crashing and leave its

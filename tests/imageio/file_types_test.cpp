@@ -48,6 +48,10 @@ TEST(FileTypes, RegistryOrderNamesAndExtensions) {
       {27, "Vector Advanced File", "ALL", false, false},
       {26, "ZuzirIz Layers", "DAZ;ZUZIRIZ;LYR", false, false},
       {31, "Scalable Vector Graphics", "SVG", true, true},
+      {29, "Microsoft HD Photo", "HDP;WDP;JXR", true, true},
+      {32, "DirectDraw Surface", "DDS", true, true},
+      {33, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS;AVIF;AVIFS", true,
+       HEIFCanWrite(false) || HEIFCanWrite(true)},
       {34, "WebP", "WEBP", true, true},
       {35, "OpenRaster", "ORA", false, false},  // a layered format, like 26
   };

@@ -301,7 +301,7 @@ TEST_F(IOFiles, RefusedTypesWriteNothingAndKeepTheOldFile) {
   MakePicture(b, 4, 4);
   TZuzirIzIO io;
   io.AttachedBitmap(&b);
-  for (const char* name : {"c.cur", "m.wmf", "e.emf", "r.nef", "h.heic"}) {
+  for (const char* name : {"c.cur", "m.wmf", "e.emf", "r.nef"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(io.SaveToFile(Path(name), 0));
     EXPECT_TRUE(io.Aborting());

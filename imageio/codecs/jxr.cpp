@@ -1,0 +1,223 @@
+// JPEG XR (HD Photo) through jxrlib: any pixel format the library converts to
+// 8-bit BGR or BGRA is read, with its alpha; writes lossless 24-bit BGR or
+// 32-bit BGRA.
+#include <cstdlib>
+#include <string>
+
+#include "imageio/codec_util.h"
+#include "imageio/codecs/codecs.h"
+
+// Last: jxrlib's headers define macros (min, max, Bool ...) that clash with
+// the standard library.
+extern "C" {
+#include <JXRGlue.h>
+}
+#undef min
+#undef max
+
+namespace zz {
+
+namespace {
+
+bool Fail(TIOParams& params, const std::string& why) {
+  params.ErrorReason = why;
+  return false;
+}
+
+// A growing in-memory stream for the encoder (jxrlib's own memory stream has
+// a fixed size). The vector lives in the caller.
+struct TGrowStream {
+  std::vector<uint8_t>* Bytes;
+  size_t Pos;
+};
+
+TGrowStream* GrowOf(WMPStream* s) { return static_cast<TGrowStream*>(s->state.pvObj); }
+
+ERR GrowClose(WMPStream** s) {
+  if (s && *s) {
+    delete GrowOf(*s);
+    std::free(*s);
+    *s = nullptr;
+  }
+  return WMP_errSuccess;
+}
+Bool GrowEOS(WMPStream* s) { return GrowOf(s)->Pos >= GrowOf(s)->Bytes->size(); }
+ERR GrowRead(WMPStream* s, void* pv, size_t cb) {
+  TGrowStream* g = GrowOf(s);
+  if (cb > g->Bytes->size() || g->Pos > g->Bytes->size() - cb) return WMP_errBufferOverflow;
+  std::memcpy(pv, g->Bytes->data() + g->Pos, cb);
+  g->Pos += cb;
+  return WMP_errSuccess;
+}
+ERR GrowWrite(WMPStream* s, const void* pv, size_t cb) {
+  TGrowStream* g = GrowOf(s);
+  if (g->Pos + cb > g->Bytes->size()) g->Bytes->resize(g->Pos + cb);
+  if (cb) std::memcpy(g->Bytes->data() + g->Pos, pv, cb);
+  g->Pos += cb;
+  return WMP_errSuccess;
+}
+ERR GrowSetPos(WMPStream* s, size_t pos) {
+  GrowOf(s)->Pos = pos;
+  return WMP_errSuccess;
+}
+ERR GrowGetPos(WMPStream* s, size_t* pos) {
+  *pos = GrowOf(s)->Pos;
+  return WMP_errSuccess;
+}
+
+WMPStream* NewGrowStream(std::vector<uint8_t>& bytes) {
+  auto* s = static_cast<WMPStream*>(std::calloc(1, sizeof(WMPStream)));
+  if (!s) return nullptr;
+  s->state.pvObj = new TGrowStream{&bytes, 0};
+  s->Close = GrowClose;
+  s->EOS = GrowEOS;
+  s->Read = GrowRead;
+  s->Write = GrowWrite;
+  s->SetPos = GrowSetPos;
+  s->GetPos = GrowGetPos;
+  return s;
+}
+
+}  // namespace
+
+// "II" 0xBC and a version byte of 0 or 1 (the HD Photo container).
+bool TryHDP(const uint8_t* d, size_t n) {
+  return n >= 8 && d[0] == 'I' && d[1] == 'I' && d[2] == 0xBC && d[3] <= 1;
+}
+
+bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
+  if (!data || !TryHDP(data, size)) return Fail(params, "not a JPEG XR file");
+  WMPStream* stream = nullptr;
+  // The decoder only reads; the memory stream wants a mutable pointer.
+  if (CreateWS_Memory(&stream, const_cast<uint8_t*>(data), size) != WMP_errSuccess || !stream)
+    return Fail(params, "out of memory");
+  PKImageDecode* dec = nullptr;
+  if (PKImageDecode_Create_WMP(&dec) != WMP_errSuccess || !dec) {
+    stream->Close(&stream);
+    return Fail(params, "out of memory");
+  }
+  struct Cleanup {
+    PKImageDecode*& dec;
+    WMPStream*& stream;
+    PKFormatConverter* fc = nullptr;
+    ~Cleanup() {
+      if (fc) fc->Release(&fc);
+      if (dec) dec->Release(&dec);  // owns the stream once initialised
+      else if (stream) stream->Close(&stream);
+    }
+  } cleanup{dec, stream};
+  if (dec->Initialize(dec, stream) != WMP_errSuccess) return Fail(params, "the JPEG XR header is damaged");
+  dec->fStreamOwner = !0;
+  stream = nullptr;
+  U32 frames = 0;
+  if (dec->GetFrameCount(dec, &frames) != WMP_errSuccess) frames = 1;
+  I32 w = 0, h = 0;
+  dec->GetSize(dec, &w, &h);
+  if (!IEValidSize(w, h))
+    return Fail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+  // A few bytes can claim a huge picture; jxrlib allocates per macroblock row,
+  // so refuse sizes far beyond what the data could hold.
+  if (int64_t(w) * h > int64_t(size) * 4096 + (int64_t(1) << 22))
+    return Fail(params, "the JPEG XR data is too short for its picture size");
+  PKPixelFormatGUID pf;
+  if (dec->GetPixelFormat(dec, &pf) != WMP_errSuccess) return Fail(params, "the JPEG XR pixel format is unknown");
+  PKPixelInfo info{};
+  info.pGUIDPixFmt = &pf;
+  if (PixelFormatLookup(&info, LOOKUP_FORWARD) != WMP_errSuccess)
+    return Fail(params, "the JPEG XR pixel format is not supported");
+  const bool alpha = (info.grBit & PK_pixfmtHasAlpha) != 0;
+  // Decode the alpha plane too (the library's default leaves it out).
+  dec->WMP.wmiSCP.uAlphaMode = alpha ? 2 : 0;
+  const PKPixelFormatGUID& target = alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
+  if (PKCodecFactory_CreateFormatConverter(&cleanup.fc) != WMP_errSuccess ||
+      cleanup.fc->Initialize(cleanup.fc, dec, const_cast<char*>(".bmp"), target) != WMP_errSuccess)
+    return Fail(params, "this JPEG XR pixel format cannot be converted to 8-bit colour");
+  const int bpp = alpha ? 4 : 3;
+  // jxrlib writes whole macroblocks: pad the buffer to multiples of 16.
+  const int64_t pw = (int64_t(w) + 15) / 16 * 16, ph = (int64_t(h) + 15) / 16 * 16;
+  const U32 stride = U32(pw * bpp);
+  std::vector<uint8_t> buf;
+  try {
+    buf.resize(size_t(stride) * size_t(ph));
+  } catch (const std::bad_alloc&) {
+    return Fail(params, "out of memory");
+  }
+  PKRect rect{0, 0, w, h};
+  if (cleanup.fc->Copy(cleanup.fc, &rect, buf.data(), stride) != WMP_errSuccess)
+    return Fail(params, "the JPEG XR data is damaged");
+  TIEBitmap bmp;
+  if (!bmp.Allocate(w, h, ie24RGB)) return Fail(params, "out of memory");
+  TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
+  if (alpha && !a) return Fail(params, "out of memory");
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = buf.data() + size_t(y) * stride;
+    uint8_t* d = bmp.GetScanline(y);
+    uint8_t* ar = a ? a->GetScanline(y) : nullptr;
+    for (int x = 0; x < w; ++x, s += bpp, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      if (ar) ar[x] = s[3];
+    }
+  }
+  IESetReadInfo(params, w, h, ie24RGB);
+  params.ImageCount = int32_t(frames ? frames : 1);
+  IETakeBitmap(out, bmp);
+  return true;
+}
+
+bool WriteHDP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
+  if (bmp.IsEmpty()) return Fail(params, "the picture is empty");
+  TIEBitmap tmp;
+  const TIEBitmap& src = IEAsFormat(bmp, ie24RGB, tmp);
+  const int w = src.Width(), h = src.Height();
+  const bool alpha = bmp.AlphaChannelOrNull() != nullptr;
+  const int bpp = alpha ? 4 : 3;
+  const size_t stride = size_t(w) * bpp;
+  std::vector<uint8_t> pixels(stride * size_t(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = src.GetScanline(y);
+    const uint8_t* a = IEAlphaRow(bmp, y);
+    uint8_t* d = pixels.data() + size_t(y) * stride;
+    for (int x = 0; x < w; ++x, s += 3, d += bpp) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      if (alpha) d[3] = a[x];
+    }
+  }
+  std::vector<uint8_t> bytes;
+  WMPStream* stream = NewGrowStream(bytes);
+  if (!stream) return Fail(params, "out of memory");
+  PKImageEncode* enc = nullptr;
+  if (PKImageEncode_Create_WMP(&enc) != WMP_errSuccess || !enc) {
+    stream->Close(&stream);
+    return Fail(params, "out of memory");
+  }
+  CWMIStrCodecParam scp{};
+  scp.bVerbose = FALSE;
+  scp.cfColorFormat = YUV_444;
+  scp.bdBitDepth = BD_LONG;
+  scp.bfBitstreamFormat = FREQUENCY;
+  scp.bProgressiveMode = TRUE;
+  scp.olOverlap = OL_ONE;
+  scp.cNumOfSliceMinus1H = scp.cNumOfSliceMinus1V = 0;
+  scp.sbSubband = SB_ALL;
+  scp.uAlphaMode = alpha ? 2 : 0;
+  scp.uiDefaultQPIndex = 1;  // lossless
+  scp.uiDefaultQPIndexAlpha = 1;
+  bool ok = enc->Initialize(enc, stream, &scp, sizeof(scp)) == WMP_errSuccess;
+  if (!ok) stream->Close(&stream);
+  ok = ok && enc->SetPixelFormat(enc, alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR) == WMP_errSuccess;
+  ok = ok && enc->SetSize(enc, w, h) == WMP_errSuccess;
+  ok = ok && enc->SetResolution(enc, 96, 96) == WMP_errSuccess;
+  ok = ok && enc->WritePixels(enc, U32(h), pixels.data(), U32(stride)) == WMP_errSuccess;
+  enc->Release(&enc);  // closes the stream
+  if (!ok || bytes.empty()) return Fail(params, "the JPEG XR encoder failed");
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  params.Width = w;
+  params.Height = h;
+  return true;
+}
+
+}  // namespace zz
