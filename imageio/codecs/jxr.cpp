@@ -102,8 +102,8 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
     PKFormatConverter* fc = nullptr;
     ~Cleanup() {
       if (fc) fc->Release(&fc);
-      if (dec) dec->Release(&dec);  // owns the stream once initialised
-      else if (stream) stream->Close(&stream);
+      if (dec) dec->Release(&dec);  // closes the stream once it owns it
+      if (stream) stream->Close(&stream);
     }
   } cleanup{dec, stream};
   if (dec->Initialize(dec, stream) != WMP_errSuccess) return Fail(params, "the JPEG XR header is damaged");
