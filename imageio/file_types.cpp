@@ -51,7 +51,7 @@ std::vector<TIEFileFormatInfo> BuildRegistry() {
   add(ioEMF, "Enhanced Metafile", "EMF", ReadEMF, nullptr, TryEMF);
   r.back().Readable = false;
   add(ioTGA, "Targa Image", "TARGA;TGA;VDA;ICB;VST", ReadTGA, WriteTGA, TryTGA);
-  add(ioPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM", ReadPNM, WritePNM, TryPNM);
+  add(ioPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM;PAM", ReadPNM, WritePNM, TryPNM);
   add(ioWBMP, "Wireless Bitmap", "WBMP", ReadWBMP, WriteWBMP, TryWBMP);
   add(ioJP2, "JPEG2000", "JP2", ReadJP2, WriteJP2, TryJP2);
   add(ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", ReadJ2K, WriteJ2K, TryJ2K);
@@ -215,7 +215,7 @@ TIOFileType IESaveExtToFileFormat(std::string_view Extension) {
       {"*.PNG", ioPNG},
       {"*.BMP;*.DIB;*.RLE", ioBMP},
       {"*.TARGA;*.TGA;*.VDA;*.ICB;*.VST", ioTGA},
-      {"*.PXM;*.PBM;*.PGM;*.PPM", ioPXM},
+      {"*.PXM;*.PBM;*.PGM;*.PPM;*.PAM", ioPXM},
       {"*.ICO", ioICO},
       {"*.WBMP", ioWBMP},
       {"*.PS;*.EPS", ioPS},

@@ -212,24 +212,27 @@ bool ReadPNM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   return true;
 }
 
-bool WritePNM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return false;
+namespace {
+
+// Writes bmp as P7 when alpha is given or PAM is asked for, else P4, P5 or P6.
+bool WritePNMForm(const TIEBitmap& bmp, const TIEBitmap* alpha, bool grey, TIOParams& params,
+                  std::vector<uint8_t>& out) {
   const int w = bmp.Width(), h = bmp.Height();
   const TIEPixelFormat pf = bmp.PixelFormat();
-  const TIEBitmap* alpha = bmp.AlphaChannelOrNull();
-  const bool grey = pf == ie1g || pf == ie8g || pf == ie16g || pf == ie32f;
+  const bool pam = alpha || params.TargetExtension == "pam";
   std::vector<uint8_t> o;
   TIEBitmap scratch;
   std::string hdr;
-  if (alpha) {
+  if (pam) {
+    const int depth = (grey ? 1 : 3) + (alpha ? 1 : 0);
     hdr = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) + "\nDEPTH " +
-          (grey ? "2" : "4") + "\nMAXVAL 255\nTUPLTYPE " + (grey ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") +
-          "\nENDHDR\n";
+          std::to_string(depth) + "\nMAXVAL 255\nTUPLTYPE " + (grey ? "GRAYSCALE" : "RGB") +
+          (alpha ? "_ALPHA" : "") + "\nENDHDR\n";
     PutText(o, hdr.c_str());
     const TIEBitmap& src = InFormat(bmp, grey ? ie8g : ie24RGB, scratch);
     for (int y = 0; y < h; ++y) {
       const uint8_t* s = src.GetScanline(y);
-      const uint8_t* a = alpha->GetScanline(y);
+      const uint8_t* a = alpha ? alpha->GetScanline(y) : nullptr;
       for (int x = 0; x < w; ++x) {
         if (grey) {
           PutU8(o, s[x]);
@@ -238,7 +241,7 @@ bool WritePNM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
           PutU8(o, s[3 * x + 1]);
           PutU8(o, s[3 * x]);
         }
-        PutU8(o, a[x]);
+        if (a) PutU8(o, a[x]);
       }
     }
   } else if (pf == ie1g) {
@@ -281,6 +284,33 @@ bool WritePNM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   params.Width = w;
   params.Height = h;
   return true;
+}
+
+}  // namespace
+
+bool WritePNM(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
+  if (bmp.IsEmpty()) return false;
+  const TIEPixelFormat pf = bmp.PixelFormat();
+  const TIEBitmap* alpha = bmp.AlphaChannelOrNull();
+  // A file name picks the form it names: ".ppm" colour, ".pgm" grey, ".pbm"
+  // black and white (these three drop the alpha channel, which they cannot
+  // hold), ".pam" PAM; other names and streams keep the picture's own form.
+  const std::string& ext = params.TargetExtension;
+  const bool named = ext == "ppm" || ext == "pgm" || ext == "pbm";
+  const bool greyPicture = pf == ie1g || pf == ie8g || pf == ie16g || pf == ie32f;
+  const bool grey = ext == "ppm" ? false : ext == "pgm" || ext == "pbm" ? true : greyPicture;
+  TIEPixelFormat want = pf;
+  if (ext == "ppm" && greyPicture) want = pf == ie16g ? ie48RGB : ie24RGB;
+  if (ext == "pgm" && pf != ie8g && pf != ie16g) want = pf == ie48RGB ? ie16g : ie8g;
+  if (ext == "pbm") want = ie1g;
+  TIEBitmap picked;
+  if (want != pf) {
+    picked.Assign(bmp);
+    picked.RemoveAlphaChannel();
+    picked.SetPixelFormat(want);
+    return WritePNMForm(picked, nullptr, grey, params, out);
+  }
+  return WritePNMForm(bmp, named ? nullptr : alpha, grey, params, out);
 }
 
 }  // namespace zz

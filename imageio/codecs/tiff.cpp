@@ -219,6 +219,46 @@ bool TryTIFF(const uint8_t* d, size_t n) {
   return ifd >= 8 && uint64_t(ifd) + 2 <= n && !TIFFIsCameraRaw(d, n);
 }
 
+// 8-bit RGB or grey strips with unassociated alpha, read as stored: the RGBA
+// interface would premultiply them to 8 bits and lose the colour of faint
+// pixels. False (bmp untouched) for any other layout, which then goes
+// through the RGBA interface.
+bool ReadStraightAlpha(TIFF* t, uint32_t w, uint32_t h, TIEBitmap& bmp) {
+  uint16_t photo = 0, bps = 0, spp = 0, planar = 0, orient = 0, extra = 0;
+  uint16_t* types = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra, &types);
+  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) return false;
+  const int colour = photo == PHOTOMETRIC_RGB ? 3 : photo == PHOTOMETRIC_MINISBLACK ? 1 : 0;
+  if (TIFFIsTiled(t) || !colour || bps != 8 || planar != PLANARCONFIG_CONTIG || orient != ORIENTATION_TOPLEFT ||
+      extra < 1 || !types || types[0] != EXTRASAMPLE_UNASSALPHA || spp != colour + extra)
+    return false;
+  const tmsize_t rowBytes = TIFFScanlineSize(t);
+  if (rowBytes < tmsize_t(w) * spp) return false;
+  std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+  TIEBitmap tmp;
+  if (!tmp.Allocate(int(w), int(h), ie24RGB)) return false;
+  TIEBitmap* alpha = tmp.AlphaChannel();
+  if (!alpha) return false;
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(t, row.data(), y, 0) < 0) return false;
+    const uint8_t* s = row.data();
+    uint8_t* d = tmp.GetScanline(int(y));
+    uint8_t* a = alpha->GetScanline(int(y));
+    for (uint32_t x = 0; x < w; ++x, s += spp, d += 3) {
+      d[0] = s[colour == 3 ? 2 : 0];
+      d[1] = s[colour == 3 ? 1 : 0];
+      d[2] = s[0];
+      a[x] = s[colour];
+    }
+  }
+  IETakeBitmap(bmp, tmp);
+  return true;
+}
+
 bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
   if (!data || size < 8) return false;
   MemFile m;
@@ -252,6 +292,14 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   TIEBitmap bmp;
   if (icc && ReadCMYKThroughProfile(t.get(), w, h, icc, iccLen, hasAlpha, bmp)) {
     IESetReadInfo(params, int(w), int(h), ieCMYK);
+    params.ImageCount = int32_t(count);
+    IETakeBitmap(out, bmp);
+    return true;
+  }
+  if (hasAlpha && extraTypes[0] == EXTRASAMPLE_UNASSALPHA && ReadStraightAlpha(t.get(), w, h, bmp)) {
+    if (icc) IEApplyColorProfile(bmp, icc, iccLen);
+    IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
+    params.ICC_Present = icc != nullptr;
     params.ImageCount = int32_t(count);
     IETakeBitmap(out, bmp);
     return true;

@@ -38,8 +38,7 @@ TEST(LibraryCodecs, RoundTripsStayWithinTolerance) {
       {"PNG", WritePNG, ReadPNG, 0, false, 0, false, {}},
       {"PNG alpha", WritePNG, ReadPNG, 0, true, 0, false, {}},
       {"TIFF", WriteTIFF, ReadTIFF, 0, false, 0, false, {}},
-      // Alpha travels premultiplied through libtiff's RGBA reader.
-      {"TIFF alpha", WriteTIFF, ReadTIFF, 0, true, 2, false, {}},
+      {"TIFF alpha", WriteTIFF, ReadTIFF, 0, true, 0, false, {}},
       {"GIF palette", WriteGIF, ReadGIF, 40, false, 0, false, {}},
       {"GIF palette alpha", WriteGIF, ReadGIF, 40, true, 0, true, {}},
       {"WebP lossless", WriteWebP, ReadWebP, 0, false, 0, false, [](TIOParams& p) { p.WEBP_Lossless = true; }},

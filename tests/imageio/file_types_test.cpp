@@ -32,7 +32,7 @@ TEST(FileTypes, RegistryOrderNamesAndExtensions) {
       {9, "Windows Metafile", "WMF", true, false},
       {10, "Enhanced Metafile", "EMF", true, false},
       {11, "Targa Image", "TARGA;TGA;VDA;ICB;VST", true, true},
-      {12, "Portable Pixmap", "PXM;PBM;PGM;PPM", true, true},
+      {12, "Portable Pixmap", "PXM;PBM;PGM;PPM;PAM", true, true},
       {16, "Wireless Bitmap", "WBMP", true, true},
       {13, "JPEG2000", "JP2", true, true},
       {14, "JPEG2000 Code Stream", "J2K;JPC;J2C", true, true},

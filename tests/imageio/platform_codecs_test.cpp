@@ -269,6 +269,32 @@ TEST(PlatformCodecs, DdsRefusesSizesTheDataCannotHold) {
   }
 }
 
+TEST(PlatformCodecs, TiffUnassociatedAlphaKeepsTheStoredColours) {
+  // Written by PIL (LZW, unassociated alpha): faint pixels keep their colour.
+  TIEBitmap b;
+  TIOParams p;
+  ASSERT_TRUE(ReadFixture("faint_alpha_pil.tif", ReadTIFF, b, p));
+  ASSERT_EQ(b.Width(), 4);
+  ASSERT_EQ(b.Height(), 2);
+  const TIEBitmap* a = b.AlphaChannelOrNull();
+  ASSERT_NE(a, nullptr);
+  struct Px {
+    int x, y;
+    TRGB c;  // b, g, r
+    uint8_t alpha;
+  };
+  const Px want[] = {{0, 0, {20, 2, 64}, 2},   {1, 0, {50, 100, 200}, 1}, {2, 0, {90, 250, 10}, 128},
+                     {1, 1, {70, 80, 90}, 3},  {2, 1, {255, 0, 0}, 254},  {3, 1, {55, 44, 33}, 9}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(std::to_string(w.x) + "," + std::to_string(w.y));
+    const TRGB c = b.GetPixelRGB(w.x, w.y);
+    EXPECT_EQ(c.r, w.c.r);
+    EXPECT_EQ(c.g, w.c.g);
+    EXPECT_EQ(c.b, w.c.b);
+    EXPECT_EQ(a->GetScanline(w.y)[w.x], w.alpha);
+  }
+}
+
 TEST(PlatformCodecs, MetafilesSayTheyCannotBeRead) {
   for (TIOFileType t : {ioWMF, ioEMF}) {
     const TIEFileFormatInfo* info = IEFileFormatInfo(t);
