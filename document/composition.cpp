@@ -119,28 +119,30 @@ void AddInnerGlow(TIEBitmap& bmp, const TIEVSoftShadow& glow) {
   }
 }
 
-// Puts a blurred, offset shadow under the picture; returns how far the
-// layer's own pixels moved inside the enlarged bitmap.
-TPoint AddSoftShadow(TIEBitmap& bmp, const TIEVSoftShadow& sh) {
+}  // namespace
+
+TPoint MakeSoftShadow(const TIEBitmap& Content, const TIEVSoftShadow& sh, TIEBitmap& Shadow) {
   const int r = static_cast<int>(std::ceil(std::max(0.0, sh.Radius)));
   auto whole = [](double v) { return std::isfinite(v) ? IERound(std::clamp(v, -1048576.0, 1048576.0)) : 0; };
   const int ox = whole(sh.OffsetX), oy = whole(sh.OffsetY);
   const int left = r + std::max(0, -ox), top = r + std::max(0, -oy);
-  const int nw = bmp.Width() + 2 * r + std::abs(ox), nh = bmp.Height() + 2 * r + std::abs(oy);
-  TIEBitmap out;
-  if (!out.Allocate(nw, nh, ie24RGB, static_cast<double>(clNone), 255)) return TPoint{0, 0};
-  TIEBitmap shadow;
-  shadow.Allocate(nw, nh, ie8g, 0, 255);
-  const TIEBitmap* a = bmp.AlphaChannel();
-  for (int y = 0; y < bmp.Height(); ++y)
-    std::copy_n(a->GetScanline(y), bmp.Width(), shadow.GetScanline(y + top + oy) + left + ox);
-  BlurAlpha(shadow, sh.Radius);
+  const int nw = Content.Width() + 2 * r + std::abs(ox), nh = Content.Height() + 2 * r + std::abs(oy);
+  if (!Shadow.Allocate(nw, nh, ie24RGB, static_cast<double>(clNone), 255)) return TPoint{-1, -1};
+  TIEBitmap blur;
+  blur.Allocate(nw, nh, ie8g, 0, 255);
+  const TIEBitmap* a = Content.AlphaChannelOrNull();
+  for (int y = 0; y < Content.Height(); ++y) {
+    uint8_t* d = blur.GetScanline(y + top + oy) + left + ox;
+    if (a) std::copy_n(a->GetScanline(y), Content.Width(), d);
+    else std::fill_n(d, Content.Width(), uint8_t(255));
+  }
+  BlurAlpha(blur, sh.Radius);
   const int intensity = std::clamp(sh.Intensity, 0, 100);
-  TIEBitmap* oa = out.AlphaChannel();
+  TIEBitmap* oa = Shadow.AlphaChannel();
   for (int y = 0; y < nh; ++y) {
-    uint8_t* p = out.GetScanline(y);
+    uint8_t* p = Shadow.GetScanline(y);
     uint8_t* pa = oa->GetScanline(y);
-    const uint8_t* s = shadow.GetScanline(y);
+    const uint8_t* s = blur.GetScanline(y);
     for (int x = 0; x < nw; ++x) {
       p[3 * x] = sh.ShadowColor.b;
       p[3 * x + 1] = sh.ShadowColor.g;
@@ -148,6 +150,20 @@ TPoint AddSoftShadow(TIEBitmap& bmp, const TIEVSoftShadow& sh) {
       pa[x] = static_cast<uint8_t>(s[x] * intensity / 100);
     }
   }
+  return TPoint{left, top};
+}
+
+namespace {
+
+// Puts a blurred, offset shadow under the picture; returns how far the
+// layer's own pixels moved inside the enlarged bitmap.
+TPoint AddSoftShadow(TIEBitmap& bmp, const TIEVSoftShadow& sh) {
+  TIEBitmap out;
+  const TPoint shift = MakeSoftShadow(bmp, sh, out);
+  if (shift.X < 0) return TPoint{0, 0};
+  const int left = shift.X, top = shift.Y;
+  const TIEBitmap* a = bmp.AlphaChannel();
+  TIEBitmap* oa = out.AlphaChannel();
   // The picture over its shadow.
   for (int y = 0; y < bmp.Height(); ++y) {
     const uint8_t* sp = bmp.GetScanline(y);

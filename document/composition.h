@@ -8,6 +8,7 @@
 #include "document/global_settings.h"
 #include "document/ie_math.h"
 #include "document/ie_types.h"
+#include "document/layer_types.h"
 #include "document/raster_image.h"
 
 namespace zz {
@@ -59,6 +60,12 @@ TRect LayerScreenBox(const TIELayer& layer, const TIEViewMapping& map);
 // pixels) with the layer's transparency, opacity and blend operation.
 void PlaceLayerContent(TIELayer& layer, const TIEBitmap& Content, TRect Box, TIEBitmap& Dst,
                        const TIEPaintContext& ctx);
+
+// The soft shadow of Content (its alpha blurred, offset and tinted) into
+// Shadow, an ie24RGB picture with alpha that is larger than Content by the
+// blur radius and the offset; returns where Content's top-left pixel lies in
+// it, or (-1, -1) when Shadow cannot be allocated.
+TPoint MakeSoftShadow(const TIEBitmap& Content, const TIEVSoftShadow& Shadow, TIEBitmap& Out);
 
 // Blurs an ie8g bitmap in place (three box passes, a Gaussian-like kernel of
 // about Radius pixels).

@@ -48,6 +48,17 @@ struct TRect {
 };
 
 inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return TRect{l, t, r, b}; }
+// The smallest rectangle holding both.
+inline TRect UnionRect(const TRect& a, const TRect& b) {
+  return TRect{a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+               a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+}
+// The common part; an empty one is TRect{}.
+inline TRect IntersectRect(const TRect& a, const TRect& b) {
+  const TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+                a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+  return r.IsEmpty() ? TRect{} : r;
+}
 
 enum TIELocation : uint8_t { ieMemory, ieFile, ieTBitmap };
 

@@ -12,18 +12,6 @@ namespace zz {
 
 namespace {
 
-TRect Union(const TRect& a, const TRect& b) {
-  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-               std::max(a.Bottom, b.Bottom)};
-}
-
-TRect Intersect(const TRect& a, const TRect& b) {
-  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-  if (r.IsEmpty()) r = TRect{};
-  return r;
-}
-
 bool HasRow(const TRect& r, int y) { return !r.IsEmpty() && y >= r.Top && y < r.Bottom; }
 
 // The pixels a source really holds: its rectangle's corner plus its bitmap size.
@@ -202,7 +190,7 @@ bool FlattenLayers(const std::vector<TMergeSource>& Sources, bool LayersCropped,
   for (size_t k = 1; k < n; ++k) {
     const TMergeSource& s = Sources[k];
     const bool crop = LayersCropped || (s.Cropped && BaseIsBackground);
-    TRect r = crop ? R[k - 1] : Union(R[k - 1], s.Rect);
+    TRect r = crop ? R[k - 1] : UnionRect(R[k - 1], s.Rect);
     if (!s.Visible) r = R[k - 1];
     else if (!V[k - 1] && !crop) r = s.Rect;
     R[k] = r;
@@ -220,7 +208,7 @@ bool FlattenLayers(const std::vector<TMergeSource>& Sources, bool LayersCropped,
   const TMergeSource& base = Sources[0];
   const TMergeOpacity baseOpacity(base.Transparency, base.Opacity);
   static const TMergeOpacity kPlain(255, 1.0);
-  const TRect baseCov = V[0] ? Intersect(Coverage(base), t.Area) : TRect{};
+  const TRect baseCov = V[0] ? IntersectRect(Coverage(base), t.Area) : TRect{};
   std::vector<TStep> steps;
   steps.reserve(n - 1);
   for (size_t k = 1; k < n; ++k) {
@@ -234,8 +222,8 @@ bool FlattenLayers(const std::vector<TMergeSource>& Sources, bool LayersCropped,
     st.Bake = k == 1 && V[0] && !baseOpacity.Identity();
     // Until a layer is visible the lower picture is empty; after that it
     // covers the whole previous rectangle (the base: its own pixels).
-    st.LowerCov = !V[k - 1] ? TRect{} : k == 1 ? baseCov : Intersect(R[k - 1], t.Area);
-    st.UpperCov = s.Visible ? Intersect(Intersect(Coverage(s), R[k]), t.Area) : TRect{};
+    st.LowerCov = !V[k - 1] ? TRect{} : k == 1 ? baseCov : IntersectRect(R[k - 1], t.Area);
+    st.UpperCov = s.Visible ? IntersectRect(IntersectRect(Coverage(s), R[k]), t.Area) : TRect{};
     if (!st.UpperCov.IsEmpty() || st.Bake) steps.push_back(std::move(st));
   }
 

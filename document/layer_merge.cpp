@@ -20,11 +20,6 @@ struct RepaintGuard {
   ~RepaintGuard() { s.ResumeRepaint(); }
 };
 
-TRect Union(const TRect& a, const TRect& b) {
-  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-               std::max(a.Bottom, b.Bottom)};
-}
-
 // An image layer already at its own size, unrotated and in ie24RGB: the merge
 // can read its bitmap as it is.
 bool IsMergeReady(TIELayer& l) {
@@ -113,7 +108,7 @@ void TIELayerStack::LayoutLayers() const {
 TRect TIELayerStack::LayersRect() const {
   LayoutLayers();
   TRect r = fLayers[0]->LayerRect();
-  for (size_t i = 1; i < fLayers.size(); ++i) r = Union(r, fLayers[i]->LayerRect());
+  for (size_t i = 1; i < fLayers.size(); ++i) r = UnionRect(r, fLayers[i]->LayerRect());
   return r;
 }
 

@@ -1,7 +1,11 @@
 #include "imageio/merged_save.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 
+#include "imageio/atomic_file.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 #include "imageio/layered_format.h"
@@ -38,14 +42,61 @@ bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput) {
   }
 }
 
+// The vector form a layered document takes in FileType, if it has one.
+bool VectorFormatOf(const TIELayerStack& Stack, TIOFileType FileType, bool Encapsulated,
+                    TIEVectorFormat& Format) {
+  if (!IsLayeredDocument(Stack)) return false;
+  switch (FileType) {
+    case ioPDF: Format = ievfPDF; return true;
+    case ioSVG: Format = ievfSVG; return true;
+    case ioPS: Format = Encapsulated ? ievfEPS : ievfPS; return true;
+    default: return false;
+  }
+}
+
+bool ExportVector(TIELayerStack& Stack, TIEVectorFormat Format, const TMergedSaveOptions& Options,
+                  std::vector<uint8_t>& Out, TIEVectorExportReport& Report) {
+  TIEVectorExportOptions o;
+  o.Dpi = Options.Dpi;
+  o.Title = Options.Title;
+  const bool ok = ExportVectorDocument(Stack, Format, o, Out, Report);
+  if (Stack.fOnFinishWork) Stack.fOnFinishWork(&Stack);
+  return ok;
+}
+
 }  // namespace
 
 bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool FastOutput,
                         std::string* Reason) {
-  auto fail = [Reason](std::string Why) {
-    if (Reason) *Reason = std::move(Why);
+  TMergedSaveOptions o;
+  o.FastOutput = FastOutput;
+  TIEVectorExportReport report;
+  const bool ok = LayersSaveMergedTo(Stack, FileName, o, &report);
+  if (!ok && Reason) *Reason = report.Error;
+  return ok;
+}
+
+bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName,
+                        const TMergedSaveOptions& Options, TIEVectorExportReport* Report) {
+  TIEVectorExportReport local;
+  TIEVectorExportReport& report = Report ? *Report : local;
+  report = TIEVectorExportReport{};
+  auto fail = [&report](std::string Why) {
+    report.Error = std::move(Why);
     return false;
   };
+  const bool FastOutput = Options.FastOutput;
+  const std::string ext = IEExtractExtension(FileName);
+  TIEVectorFormat format;
+  if (!FileName.empty() &&
+      VectorFormatOf(Stack, IESaveExtToFileFormat(ext), Options.Encapsulated || ext == "eps", format)) {
+    TMergedSaveOptions o = Options;
+    if (o.Title.empty()) o.Title = std::filesystem::path(FileName).stem().string();
+    std::vector<uint8_t> out;
+    if (!ExportVector(Stack, format, o, out, report)) return false;
+    if (!IEWriteFileAtomic(FileName, out)) return fail(std::strerror(errno));
+    return true;
+  }
   TIEBitmap merged;
   // A merged picture is no layered document.
   if (IELayeredFormatOf(IESaveExtToFileFormat(IEExtractExtension(FileName))))
@@ -64,7 +115,20 @@ bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool 
 
 bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,
                         bool FastOutput) {
+  TMergedSaveOptions o;
+  o.FastOutput = FastOutput;
+  return LayersSaveMergedTo(Stack, Out, FileType, o, nullptr);
+}
+
+bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,
+                        const TMergedSaveOptions& Options, TIEVectorExportReport* Report) {
+  const bool FastOutput = Options.FastOutput;
   Out.clear();
+  TIEVectorFormat format;
+  if (VectorFormatOf(Stack, FileType, Options.Encapsulated, format)) {
+    TIEVectorExportReport local;
+    return ExportVector(Stack, format, Options, Out, Report ? *Report : local);
+  }
   TIEBitmap merged;
   if (IELayeredFormatOf(FileType) || !Merge(Stack, merged, FastOutput)) return false;
   TMergedHost host(Stack, merged);

@@ -263,18 +263,40 @@ struct TIECanvas::TImpl {
   cairo_surface_t* Surface = nullptr;
   cairo_t* Cr = nullptr;
   bool AlphaTouched = false;  // transparency made on a bitmap without alpha channel
+  // Drawing onto a caller's context: its transform and the picture's extent
+  // there stand for the bitmap's pixel grid.
+  bool Redirected = false;
+  cairo_matrix_t Base;
+  int W = 0, H = 0;
 
+  TImpl() { cairo_matrix_init_identity(&Base); }
   ~TImpl() {
-    if (Cr) cairo_destroy(Cr);
+    if (Cr) {
+      if (Redirected) cairo_restore(Cr);
+      cairo_destroy(Cr);
+    }
     if (Surface) cairo_surface_destroy(Surface);
   }
 };
 
 namespace {
 
-void BaseTransform(cairo_t* cr) {
-  cairo_identity_matrix(cr);
+thread_local TIECanvasRedirect* tActiveRedirect = nullptr;
+
+void BaseTransform(cairo_t* cr, const cairo_matrix_t& base) {
+  cairo_set_matrix(cr, &base);
   cairo_translate(cr, 0.5, 0.5);  // integer coordinates are pixel centres
+}
+
+// The picture's own extent as the clip, as a bitmap's edges clip it.
+void BaseClip(cairo_t* cr, const TIECanvas::TImpl& impl) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  cairo_set_matrix(cr, &impl.Base);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, impl.W, impl.H);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &m);
 }
 
 void LoadSurface(TIEBitmap& bmp, cairo_surface_t* surf) {
@@ -341,8 +363,35 @@ bool TIECanvas::CanBind(const TIEBitmap& Bitmap) {
   return !Bitmap.IsEmpty() && Bitmap.Width() <= kMaxSide && Bitmap.Height() <= kMaxSide;
 }
 
+TIECanvasRedirect::TIECanvasRedirect(int Width, int Height, _cairo* Context)
+    : fWidth(Width), fHeight(Height), fContext(Context), fPrevious(tActiveRedirect) {
+  tActiveRedirect = this;
+}
+
+TIECanvasRedirect::~TIECanvasRedirect() { tActiveRedirect = fPrevious; }
+
+_cairo* TIECanvasRedirect::Take(const TIEBitmap& Bitmap) {
+  TIECanvasRedirect* r = tActiveRedirect;
+  if (!r || r->fUsed || Bitmap.Width() != r->fWidth || Bitmap.Height() != r->fHeight) return nullptr;
+  r->fUsed = true;
+  return r->fContext;
+}
+
 TIECanvas::TIECanvas(TIEBitmap& Bitmap) : fImpl(std::make_unique<TImpl>()) {
   if (Bitmap.IsEmpty()) throw EIEException("Canvas cannot bind to bitmap");
+  if (cairo_t* target = TIECanvasRedirect::Take(Bitmap)) {
+    fImpl->Bitmap = &Bitmap;
+    fImpl->Redirected = true;
+    fImpl->W = Bitmap.Width();
+    fImpl->H = Bitmap.Height();
+    fImpl->Cr = cairo_reference(target);
+    cairo_save(fImpl->Cr);
+    cairo_get_matrix(fImpl->Cr, &fImpl->Base);
+    BaseClip(fImpl->Cr, *fImpl);
+    cairo_set_line_cap(fImpl->Cr, CAIRO_LINE_CAP_BUTT);
+    BaseTransform(fImpl->Cr, fImpl->Base);
+    return;
+  }
   if (Bitmap.PixelFormat() != ie24RGB) Bitmap.SetPixelFormat(ie24RGB);
   fImpl->Bitmap = &Bitmap;
   fImpl->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Bitmap.Width(), Bitmap.Height());
@@ -352,10 +401,13 @@ TIECanvas::TIECanvas(TIEBitmap& Bitmap) : fImpl(std::make_unique<TImpl>()) {
   fImpl->Cr = cairo_create(fImpl->Surface);
   if (cairo_status(fImpl->Cr) != CAIRO_STATUS_SUCCESS) throw EIEException("Canvas cannot bind to bitmap");
   cairo_set_line_cap(fImpl->Cr, CAIRO_LINE_CAP_BUTT);
-  BaseTransform(fImpl->Cr);
+  BaseTransform(fImpl->Cr, fImpl->Base);
 }
 
 TIECanvas::~TIECanvas() {
+  // The caller's context goes back to the state it lent, whatever was left saved.
+  if (fImpl->Redirected)
+    for (size_t i = 0; i < fSavedSmoothing.size(); ++i) cairo_restore(fImpl->Cr);
   try {
     Flush();
   } catch (...) {
@@ -364,6 +416,7 @@ TIECanvas::~TIECanvas() {
 }
 
 void TIECanvas::Flush() {
+  if (fImpl->Redirected) return;  // the target keeps the drawing
   TIEBitmap& bmp = *fImpl->Bitmap;
   if (bmp.Width() != cairo_image_surface_get_width(fImpl->Surface) ||
       bmp.Height() != cairo_image_surface_get_height(fImpl->Surface) || bmp.PixelFormat() != ie24RGB)
@@ -371,8 +424,12 @@ void TIECanvas::Flush() {
   StoreSurface(fImpl->Surface, bmp, bmp.HasAlphaChannel() || fImpl->AlphaTouched);
 }
 
-int TIECanvas::Width() const { return cairo_image_surface_get_width(fImpl->Surface); }
-int TIECanvas::Height() const { return cairo_image_surface_get_height(fImpl->Surface); }
+int TIECanvas::Width() const {
+  return fImpl->Redirected ? fImpl->W : cairo_image_surface_get_width(fImpl->Surface);
+}
+int TIECanvas::Height() const {
+  return fImpl->Redirected ? fImpl->H : cairo_image_surface_get_height(fImpl->Surface);
+}
 
 namespace {
 
@@ -521,6 +578,7 @@ void TIECanvas::ClearAll() {
   cairo_t* cr = fImpl->Cr;
   cairo_save(cr);
   cairo_reset_clip(cr);
+  if (fImpl->Redirected) BaseClip(cr, *fImpl);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_restore(cr);
@@ -534,7 +592,10 @@ void TIECanvas::SetClipRect(const TRect& R) {
   cairo_clip(cr);
 }
 
-void TIECanvas::ResetClip() { cairo_reset_clip(fImpl->Cr); }
+void TIECanvas::ResetClip() {
+  cairo_reset_clip(fImpl->Cr);
+  if (fImpl->Redirected) BaseClip(fImpl->Cr, *fImpl);
+}
 
 void TIECanvas::Save() {
   cairo_save(fImpl->Cr);
@@ -560,7 +621,7 @@ void TIECanvas::RotateAt(double AngleDeg, double CX, double CY) {
   cairo_translate(cr, -CX, -CY);
 }
 
-void TIECanvas::ResetTransform() { BaseTransform(fImpl->Cr); }
+void TIECanvas::ResetTransform() { BaseTransform(fImpl->Cr, fImpl->Base); }
 
 // ---------------------------------------------------------------------------
 // Text

@@ -20,6 +20,8 @@
 #include "document/text_styling.h"
 #include "layers/gradient.h"
 
+struct _cairo;
+
 namespace zz {
 
 class TIEBitmap;
@@ -118,6 +120,31 @@ class TIECanvasPath {
   std::vector<TElement> fElements;
   TDPoint fCurrent, fFigureStart;
   bool fHasCurrent = false;
+};
+
+// While alive, the first canvas bound to a Width x Height bitmap draws onto
+// Context instead, under the transform and clip Context has at that moment
+// (the caller maps that pixel grid onto its target); the bitmap's pixels are
+// left alone and nothing is written back. Lets a layer's own drawing go to a
+// PDF, SVG or PostScript surface unchanged. One redirection per thread.
+class TIECanvasRedirect {
+ public:
+  TIECanvasRedirect(int Width, int Height, _cairo* Context);
+  ~TIECanvasRedirect();
+  TIECanvasRedirect(const TIECanvasRedirect&) = delete;
+  TIECanvasRedirect& operator=(const TIECanvasRedirect&) = delete;
+
+  // Whether a canvas took the redirection.
+  bool Used() const { return fUsed; }
+  // The context for a canvas bound to Bitmap, or null when it draws on the
+  // bitmap itself; the first match takes the redirection.
+  static _cairo* Take(const TIEBitmap& Bitmap);
+
+ private:
+  int fWidth, fHeight;
+  _cairo* fContext;
+  bool fUsed = false;
+  TIECanvasRedirect* fPrevious;
 };
 
 struct TIETextSize {

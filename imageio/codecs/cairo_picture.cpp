@@ -57,4 +57,34 @@ bool IEFromCairoSurface(cairo_surface_t* s, TIEBitmap& out, bool keepAlpha) {
   return true;
 }
 
+cairo_status_t CairoAppendBytes(void* Closure, const unsigned char* Data, unsigned int Length) {
+  auto* v = static_cast<std::vector<uint8_t>*>(Closure);
+  v->insert(v->end(), Data, Data + Length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+TCairoSurfacePtr CairoImageOf(const TIEBitmap& Bitmap) {
+  if (Bitmap.IsEmpty()) return nullptr;
+  TIEBitmap tmp;
+  const TIEBitmap& src = IEAsFormat(Bitmap, ie24RGB, tmp);
+  const int w = src.Width(), h = src.Height();
+  TCairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(s.get());
+  uint8_t* base = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = src.GetScanline(y);
+    const uint8_t* a = IEAlphaRow(Bitmap, y);
+    auto* d = reinterpret_cast<uint32_t*>(base + int64_t(y) * stride);
+    for (int x = 0; x < w; ++x, p += 3) {
+      const uint32_t av = a ? a[x] : 255;
+      const uint32_t b = (p[0] * av + 127) / 255, g = (p[1] * av + 127) / 255, r = (p[2] * av + 127) / 255;
+      d[x] = av << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  cairo_surface_mark_dirty(s.get());
+  return s;
+}
+
 }  // namespace zz

@@ -1,10 +1,13 @@
-// What the SVG and PDF readers share: the size a vector page is rendered at
-// and the copy of a rendered Cairo surface into a TIEBitmap.
+// What the SVG and PDF readers and the vector writers share: the size a
+// vector page is rendered at, the copies between Cairo surfaces and
+// TIEBitmaps, owned surfaces and a byte sink for stream surfaces.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "document/raster_image.h"
 
@@ -22,5 +25,17 @@ bool IERenderSize(double w, double h, int& pw, int& ph, double& scale);
 // The premultiplied ARGB32 surface as ie24RGB with straight colours; the
 // alpha channel is attached when keepAlpha is set.
 bool IEFromCairoSurface(cairo_surface_t* s, TIEBitmap& out, bool keepAlpha);
+
+struct TCairoSurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using TCairoSurfacePtr = std::unique_ptr<cairo_surface_t, TCairoSurfaceFree>;
+
+// Write callback of Cairo's stream surfaces; Closure is a std::vector<uint8_t>.
+cairo_status_t CairoAppendBytes(void* Closure, const unsigned char* Data, unsigned int Length);
+
+// The picture as premultiplied ARGB32 (with its alpha channel, if any); null
+// when Cairo cannot hold it.
+TCairoSurfacePtr CairoImageOf(const TIEBitmap& Bitmap);
 
 }  // namespace zz

@@ -6,61 +6,27 @@
 #include <cairo.h>
 
 #include "imageio/codec_util.h"
+#include "imageio/codecs/cairo_picture_p.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {
 
 namespace {
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* v = static_cast<std::vector<uint8_t>*>(closure);
-  v->insert(v->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
-
-// The picture as premultiplied ARGB32 (with its alpha channel, if any).
-SurfacePtr ToImageSurface(const TIEBitmap& bmp) {
-  TIEBitmap tmp;
-  const TIEBitmap& src = IEAsFormat(bmp, ie24RGB, tmp);
-  const int w = src.Width(), h = src.Height();
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(s.get());
-  uint8_t* base = cairo_image_surface_get_data(s.get());
-  const int stride = cairo_image_surface_get_stride(s.get());
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* p = src.GetScanline(y);
-    const uint8_t* a = IEAlphaRow(bmp, y);
-    auto* d = reinterpret_cast<uint32_t*>(base + int64_t(y) * stride);
-    for (int x = 0; x < w; ++x, p += 3) {
-      uint32_t av = a ? a[x] : 255;
-      uint32_t b = (p[0] * av + 127) / 255, g = (p[1] * av + 127) / 255, r = (p[2] * av + 127) / 255;
-      d[x] = av << 24 | r << 16 | g << 8 | b;
-    }
-  }
-  cairo_surface_mark_dirty(s.get());
-  return s;
-}
-
 enum TVectorKind : uint8_t { vkPS, vkPDF, vkSVG };
 
 bool Export(const TIEBitmap& bmp, TVectorKind kind, TIOParams& params, std::vector<uint8_t>& out) {
   if (bmp.IsEmpty() || bmp.Width() > 32767 || bmp.Height() > 32767) return false;
-  SurfacePtr image = ToImageSurface(bmp);
+  TCairoSurfacePtr image = CairoImageOf(bmp);
   if (!image) return false;
   const double scale = 72.0 / 96.0;  // pixels at 96 dpi -> points
   const double pw = bmp.Width() * scale, ph = bmp.Height() * scale;
   std::vector<uint8_t> bytes;
-  SurfacePtr page;
+  TCairoSurfacePtr page;
   switch (kind) {
-    case vkPS: page.reset(cairo_ps_surface_create_for_stream(AppendBytes, &bytes, pw, ph)); break;
-    case vkPDF: page.reset(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, pw, ph)); break;
-    case vkSVG: page.reset(cairo_svg_surface_create_for_stream(AppendBytes, &bytes, pw, ph)); break;
+    case vkPS: page.reset(cairo_ps_surface_create_for_stream(CairoAppendBytes, &bytes, pw, ph)); break;
+    case vkPDF: page.reset(cairo_pdf_surface_create_for_stream(CairoAppendBytes, &bytes, pw, ph)); break;
+    case vkSVG: page.reset(cairo_svg_surface_create_for_stream(CairoAppendBytes, &bytes, pw, ph)); break;
   }
   if (!page || cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_t* cr = cairo_create(page.get());
