@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "imageio/xml_reader.h"
+#include "openraster/xml_reader.h"
 
 namespace zz {
 

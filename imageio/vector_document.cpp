@@ -258,12 +258,11 @@ std::string TExporter::RasterReason(const TDrawn& d) const {
 TRect TExporter::Reach(const TDrawn& d) const {
   const TRect box = LayerScreenBox(*d.Layer, TIEViewMapping{});
   if (!Shadowed(d)) return box;
+  // Room for the blur and the offset on every side: a clip, not the shadow's exact box.
   const TIEVSoftShadow& sh = d.Layer->SoftShadow();
-  const int r = static_cast<int>(std::ceil(std::max(0.0, sh.Radius)));
-  const int left = r + std::max(0, -sh.OffsetX), top = r + std::max(0, -sh.OffsetY);
-  const int x = box.Left - left, y = box.Top - top;
-  return UnionRect(box, TRect{x, y, x + box.Width() + 2 * r + std::abs(sh.OffsetX),
-                          y + box.Height() + 2 * r + std::abs(sh.OffsetY)});
+  auto extent = [](double v) { return std::isfinite(v) ? std::min(std::fabs(v), 1048576.0) : 0.0; };
+  const int m = static_cast<int>(std::ceil(extent(sh.Radius) + std::max(extent(sh.OffsetX), extent(sh.OffsetY)))) + 1;
+  return TRect{box.Left - m, box.Top - m, box.Right + m, box.Bottom + m};
 }
 
 void TExporter::PaintContent(cairo_t* cr, const TDrawn& d, const TRect& Box) {

@@ -13,7 +13,7 @@
 
 #include "imageio/io.h"
 #include "imageio/merged_save.h"
-#include "imageio/xml_reader.h"
+#include "openraster/xml_reader.h"
 #include "layers/layer_factory.h"
 #include "layers/line_layer.h"
 #include "layers/polyline_layer.h"
@@ -144,12 +144,7 @@ class VectorDocument : public testing::Test {
     return path;
   }
 
-  // The screen's composition at 100 % over white, which the export reproduces.
-  void Screen(TIEBitmap& b) {
-    stack.SetBackground(clWhite);
-    stack.SetLayersFastOutput(false);
-    stack.LayersDrawTo(b, true);
-  }
+  void Merged(TIEBitmap& b) { ASSERT_TRUE(stack.LayersSaveMergedTo(b)); }
 
   std::string dir;
   TIELayerStack stack{DefaultLayerFactory()};
@@ -171,20 +166,20 @@ TEST_F(VectorDocument, PdfKeepsTextAsTextAndDrawsNoPictureForVectorLayers) {
   EXPECT_EQ(lines, 2) << "a document without image layers embeds no picture";
 
   ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + Path("page") + "'").c_str()), 0);
-  TIEBitmap page, screen;
+  TIEBitmap page, merged;
   ASSERT_TRUE(Read(Path("page.png"), page));
-  Screen(screen);
+  Merged(merged);
   EXPECT_EQ(page.Width(), stack.LayersRect().Width());
   EXPECT_EQ(page.Height(), stack.LayersRect().Height());
-  EXPECT_LT(DifferingShare(page, screen), 0.02);
+  EXPECT_LT(DifferingShare(page, merged), 0.02);
   // The comparison sees a missing layer.
   stack.Layers(4)->SetVisible(false);
   TIEBitmap without;
-  Screen(without);
+  Merged(without);
   EXPECT_GT(DifferingShare(page, without), 0.02);
 }
 
-TEST_F(VectorDocument, SvgHasOneNamedGroupPerLayerInOrderAndLooksAsOnScreen) {
+TEST_F(VectorDocument, SvgHasOneNamedGroupPerLayerInOrderAndMatchesTheMergedPicture) {
   AddEveryKind();
   const std::string svg = Export(ievfSVG, "doc.svg");
   std::ifstream in(svg);
@@ -205,10 +200,10 @@ TEST_F(VectorDocument, SvgHasOneNamedGroupPerLayerInOrderAndLooksAsOnScreen) {
 
   if (!HasTool("rsvg-convert")) GTEST_SKIP() << "librsvg2-bin not installed";
   ASSERT_EQ(std::system(("rsvg-convert -o '" + Path("svg.png") + "' '" + svg + "'").c_str()), 0);
-  TIEBitmap page, screen;
+  TIEBitmap page, merged;
   ASSERT_TRUE(Read(Path("svg.png"), page));
-  Screen(screen);
-  EXPECT_LT(DifferingShare(page, screen), 0.02);
+  Merged(merged);
+  EXPECT_LT(DifferingShare(page, merged), 0.02);
 }
 
 TEST_F(VectorDocument, FiftyShapesAndTextsMakeASmallPdf) {
@@ -247,10 +242,10 @@ TEST_F(VectorDocument, BlendModesTheFormatLacksAreDrawnAsPicturesAndReported) {
   if (!HasTool("pdftoppm")) GTEST_SKIP() << "poppler-utils not installed";
   const std::string pdf = Export(ievfPDF, "blend.pdf");
   ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + Path("blend") + "'").c_str()), 0);
-  TIEBitmap page, screen;
+  TIEBitmap page, merged;
   ASSERT_TRUE(Read(Path("blend.png"), page));
-  Screen(screen);
-  EXPECT_LT(DifferingShare(page, screen), 0.02);
+  Merged(merged);
+  EXPECT_LT(DifferingShare(page, merged), 0.02);
 }
 
 TEST_F(VectorDocument, ImageLayersAreEmbeddedAtTheirResolutionAndShadowsAsPictures) {
