@@ -45,7 +45,7 @@ int RunBatch(const std::vector<TBatchItem>& Items, const TBatchJob& Job, std::FI
     const int k = ++done;
     std::lock_guard<std::mutex> lock(out);
     if (terminal) std::fputs("\r\033[K", Err);
-    if (results[i].Code != kExitOK) std::fprintf(Err, "zuziriz-cli: %s\n", results[i].Message.c_str());
+    if (!results[i].Message.empty()) std::fprintf(Err, "zuziriz-cli: %s\n", results[i].Message.c_str());
     if (terminal) std::fprintf(Err, "[%d/%d] %s", k, n, Items[i].Input.c_str());
     std::fflush(Err);
   };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -207,16 +208,33 @@ TJobResult RenderFile(const std::string& Input, const std::string& Output,
   r = LoadDocument(Input, bytes, inType, doc);
   if (r.Code != kExitOK) return r;
   std::vector<uint8_t> encoded;
+  // A layered document stays vector in PDF, SVG and PostScript; the page
+  // takes its title from the output's name.
+  TMergedSaveOptions save;
+  save.Dpi = Options.Dpi;
+  save.Title = std::filesystem::path(Output).stem().string();
+  save.Encapsulated = IEExtractExtension(Output) == "eps";
+  TIEVectorExportReport report;
   try {
-    if (!LayersSaveMergedTo(doc.Stack, encoded, outType))
-      return Failed(kExitOutput, "cannot write '" + Output + "': the picture cannot be encoded as " +
-                                     TypeName(outType));
+    if (!LayersSaveMergedTo(doc.Stack, encoded, outType, save, &report))
+      return Failed(kExitOutput, "cannot write '" + Output + "': " +
+                                     (report.Error.empty() ? "the picture cannot be encoded as " + TypeName(outType)
+                                                           : report.Error));
   } catch (const std::bad_alloc&) {
     return Failed(kExitMemory, "cannot write '" + Output + "': not enough memory");
   }
   if (!IEWriteFileAtomic(Output, encoded))
     return Failed(kExitOutput, "cannot write '" + Output + "': " + std::strerror(errno));
-  return {};
+  TJobResult done;
+  if (!report.Rasterised.empty()) {
+    done.Message = "'" + Output + "': drawn as pictures:";
+    for (size_t i = 0; i < report.Rasterised.size(); ++i) {
+      const TIEVectorRasterisedLayer& l = report.Rasterised[i];
+      done.Message += (i ? ", layer " : " layer ") + std::to_string(l.Index) +
+                      (l.Name.empty() ? "" : " '" + l.Name + "'") + " (" + l.Reason + ")";
+    }
+  }
+  return done;
 }
 
 int Shapes(std::FILE* Out) {

@@ -23,7 +23,8 @@ enum : int {
 };
 
 // What became of one input: kExitOK, or an exit code and the line that says
-// why ("cannot read 'a.png': No such file or directory").
+// why ("cannot read 'a.png': No such file or directory"). A success may carry
+// a note for the user in Message too.
 struct TJobResult {
   int Code = kExitOK;
   std::string Message;
@@ -36,6 +37,8 @@ struct TConvertOptions {
   // editor's default.
   bool HasCompression = false;
   int32_t Compression = 0;
+  // --dpi: the page resolution of a layered document written as PDF, SVG or PostScript.
+  double Dpi = 96;
 };
 
 // The type an output name (or a --format extension) asks for; ioUnknown when

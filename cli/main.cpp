@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "document/thread_pool.h"
+#include "imageio/vector_document.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ int RunFiles(const TCliCommand& Command, const TCliArgs& Args) {
     options.HasCompression = true;
     options.Compression = int32_t(v);
   }
+  if (Args.Has("--dpi")) {
+    if (!ParseInt(Args.Get("--dpi"), long(zz::kMinVectorDpi), long(zz::kMaxVectorDpi), v))
+      return UsageError("--dpi must be between 1 and 9600");
+    options.Dpi = double(v);
+  }
   auto run = [render](const std::string& in, const std::string& out, const TConvertOptions& o) {
     return render ? RenderFile(in, out, o) : ConvertFile(in, out, o);
   };
@@ -46,7 +52,7 @@ int RunFiles(const TCliCommand& Command, const TCliArgs& Args) {
                                                    : "several inputs need -o DIR (" + UsageLine(Command) + ")");
     options.OutputType = WritableType(Args.Positional[1]);
     const TJobResult r = run(Args.Positional[0], Args.Positional[1], options);
-    if (r.Code != kExitOK) std::fprintf(stderr, "zuziriz-cli: %s\n", r.Message.c_str());
+    if (!r.Message.empty()) std::fprintf(stderr, "zuziriz-cli: %s\n", r.Message.c_str());
     return r.Code;
   }
   const std::string dir = Args.Get("-o");

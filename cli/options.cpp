@@ -35,6 +35,9 @@ const std::vector<TCliOption>& CliOptions() {
       {"--compression", "N", "convert",
        "how DAZ documents store image layers: -2 plain, -1 deflate, 1..34 a picture type "
        "(default 3, JPEG, as the window)"},
+      {"--dpi", "N", "render",
+       "pixels per inch of the page when a layered document becomes PDF, SVG or PostScript, "
+       "1..9600 (default 96)"},
       {"--size", "N", "shapes", "side of each shape's square on the contact sheet, 16..512 (48)"},
   };
   return options;
