@@ -248,8 +248,12 @@ void TForm1::ExportTo(const std::string& name) {
   TProgress::TWork work(*fProgress);
   // The visible document as one picture; the document, its name and its
   // unsaved state stay as they are.
-  std::string reason;
-  if (!LayersSaveMergedTo(View(), name, false, &reason)) throw EIEException(FailureText("Cannot save", name, reason));
+  TIEVectorExportReport report;
+  if (!LayersSaveMergedTo(View(), name, TMergedSaveOptions{}, &report))
+    throw EIEException(FailureText("Cannot save", name, report.Error));
+  // A PDF, SVG or PostScript page says which layers it could not keep as drawn.
+  if (!report.Rasterised.empty())
+    SetStatusNote(QString::fromStdString("Drawn as pictures: " + RasterisedLayersText(report)));
 }
 
 std::string TForm1::IOFailureReason() { return View().IO().LastError(); }

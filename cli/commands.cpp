@@ -226,14 +226,8 @@ TJobResult RenderFile(const std::string& Input, const std::string& Output,
   if (!IEWriteFileAtomic(Output, encoded))
     return Failed(kExitOutput, "cannot write '" + Output + "': " + std::strerror(errno));
   TJobResult done;
-  if (!report.Rasterised.empty()) {
-    done.Message = "'" + Output + "': drawn as pictures:";
-    for (size_t i = 0; i < report.Rasterised.size(); ++i) {
-      const TIEVectorRasterisedLayer& l = report.Rasterised[i];
-      done.Message += (i ? ", layer " : " layer ") + std::to_string(l.Index) +
-                      (l.Name.empty() ? "" : " '" + l.Name + "'") + " (" + l.Reason + ")";
-    }
-  }
+  if (!report.Rasterised.empty())
+    done.Message = "'" + Output + "': drawn as pictures: " + RasterisedLayersText(report);
   return done;
 }
 

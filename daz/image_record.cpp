@@ -164,6 +164,9 @@ void TIEImageLayer::LoadFromStream(TIEStream& s) {
       if (!info->ReadFunction(s.Current(), recordEnd - s.Position(), decoded, params))
         throw EIEException(kCorruptStream);
       TIEBitmapAccess::Take(*fBitmap, decoded);
+      // Kept with the picture: a PDF export embeds a layer that came as JPEG as JPEG again.
+      params.FileType = fmt;
+      fBitmap->SetParams(std::make_unique<TIOParams>(params));
       s.Seek(recordEnd);
     }
   } else {

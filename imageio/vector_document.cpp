@@ -16,6 +16,8 @@
 #include "document/layer_stack.h"
 #include "imageio/codec_util.h"
 #include "imageio/codecs/cairo_picture_p.h"
+#include "imageio/file_types.h"
+#include "imageio/io_params.h"
 #include "imageio/svg_layer_document.h"
 #include "layers/canvas.h"
 #include "layers/image_layer.h"
@@ -72,10 +74,19 @@ void ApplyFlip(cairo_t* cr, TFlipDir Flip, int W, int H) {
 }
 
 // A picture painted with its top-left corner at (X, Y), scaled by (SX, SY).
+// Jpeg, when not empty, is the same picture as JPEG, which a PDF embeds as it is.
 void PaintPicture(cairo_t* cr, const TIEBitmap& Pic, double X, double Y, double SX, double SY,
-                  bool Smooth) {
+                  bool Smooth, const std::vector<uint8_t>* Jpeg = nullptr) {
   TCairoSurfacePtr s = CairoImageOf(Pic);
   if (!s) return;
+  if (Jpeg && !Jpeg->empty()) {
+    using TBytes = std::vector<uint8_t>;
+    auto copy = std::make_unique<TBytes>(*Jpeg);
+    auto release = [](void* p) { std::unique_ptr<TBytes>(static_cast<TBytes*>(p)); };
+    if (cairo_surface_set_mime_data(s.get(), CAIRO_MIME_TYPE_JPEG, copy->data(), copy->size(), release,
+                                    copy.get()) == CAIRO_STATUS_SUCCESS)
+      copy.release();  // the surface owns it now
+  }
   cairo_save(cr);
   cairo_translate(cr, X, Y);
   cairo_scale(cr, SX, SY);
@@ -101,6 +112,26 @@ bool SolidColour(const TIEBitmap& Pic, TRGB& Colour) {
   }
   Colour = TRGB{first[0], first[1], first[2]};
   return true;
+}
+
+// The picture as JPEG when it came from one and is opaque throughout (JPEG
+// holds no transparency); empty otherwise.
+std::vector<uint8_t> JpegOf(const TIEBitmap& Pic) {
+  const auto* p = dynamic_cast<const TIOParams*>(Pic.Params());
+  if (!p || p->FileType != ioJPEG) return {};
+  if (const TIEBitmap* a = Pic.AlphaChannelOrNull())
+    for (int y = 0; y < a->Height(); ++y) {
+      const uint8_t* row = a->GetScanline(y);
+      for (int x = 0; x < a->Width(); ++x)
+        if (row[x] != 255) return {};
+    }
+  const TIEFileFormatInfo* info = IEFileFormatInfo(ioJPEG);
+  if (!info || !info->WriteFunction) return {};
+  TIOParams params = *p;
+  std::vector<uint8_t> out;
+  TIEBitmap tmp;
+  if (!info->WriteFunction(IEAsFormat(Pic, ie24RGB, tmp), params, out)) return {};
+  return out;
 }
 
 // PostScript DSC comments take printable ASCII only.
@@ -282,7 +313,8 @@ void TExporter::PaintContent(cairo_t* cr, const TDrawn& d, const TRect& Box) {
       cairo_fill(cr);
     } else {
       const bool same = pic.Width() == W && pic.Height() == H;
-      PaintPicture(cr, pic, 0, 0, double(W) / pic.Width(), double(H) / pic.Height(), !same);
+      const std::vector<uint8_t> jpeg = fFormat == ievfPDF ? JpegOf(pic) : std::vector<uint8_t>{};
+      PaintPicture(cr, pic, 0, 0, double(W) / pic.Width(), double(H) / pic.Height(), !same, &jpeg);
     }
   } else {
     // The layer's own export rendering, its canvas drawing onto the page.
@@ -449,6 +481,15 @@ bool TExporter::Run(std::vector<uint8_t>& Out) {
 }
 
 }  // namespace
+
+std::string RasterisedLayersText(const TIEVectorExportReport& Report) {
+  std::string s;
+  for (const TIEVectorRasterisedLayer& l : Report.Rasterised) {
+    if (!s.empty()) s += ", ";
+    s += "layer " + std::to_string(l.Index) + (l.Name.empty() ? "" : " '" + l.Name + "'") + " (" + l.Reason + ")";
+  }
+  return s;
+}
 
 bool IsLayeredDocument(const TIELayerStack& Stack) { return Stack.LayersCount() > 1; }
 

@@ -36,6 +36,9 @@ struct TIEVectorExportReport {
   std::string Error;  // why the export failed, in the user's words
 };
 
+// "layer 2 'Glow' (blend mode), layer 4 (mask)": the layers drawn as pictures.
+std::string RasterisedLayersText(const TIEVectorExportReport& Report);
+
 inline constexpr double kMinVectorDpi = 1, kMaxVectorDpi = 9600;
 
 // Whether Stack is a layered document (more than one layer): a flat picture is

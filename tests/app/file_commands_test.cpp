@@ -106,6 +106,24 @@ class FileCommandsTest : public QObject {
     QVERIFY(!QFileInfo::exists(daz));
   }
 
+  void exportToPdfKeepsTheLayersAndNotesThoseDrawnAsPictures() {
+    QTemporaryDir dir;
+    TestForm f;
+    TZuzirIzView& v = f.View();
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    const QString pdf = dir.filePath("page.pdf");
+    f.fExportDialog = [&] { return pdf; };
+    QTest::mouseClick(f.Export1, Qt::LeftButton);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QVERIFY(f.StatusNote().isEmpty());
+    v.Layers(1)->SetOperation(ielAdd);  // a mode no page format composes
+    QTest::mouseClick(f.Export1, Qt::LeftButton);
+    QVERIFY2(f.StatusNote().contains("Drawn as pictures: layer 1"), qPrintable(f.StatusNote()));
+  }
+
   void aFailedOpenLeavesTheCurrentLayer() {
     QTemporaryDir dir;
     const QString bad = dir.filePath("bad.png");

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "daz/container.h"
 #include "imageio/io.h"
+#include "imageio/io_params.h"
 #include "imageio/merged_save.h"
 #include "openraster/xml_reader.h"
 #include "layers/layer_factory.h"
@@ -260,6 +262,16 @@ TEST_F(VectorDocument, ImageLayersAreEmbeddedAtTheirResolutionAndShadowsAsPictur
   const std::string pdf = Export(ievfPDF, "image.pdf");
   const std::string list = Output("pdfimages -list '" + pdf + "'");
   EXPECT_NE(list.find("   30    20 "), std::string::npos) << list;
+  EXPECT_EQ(list.find("jpeg"), std::string::npos) << "lossless unless it came as JPEG";
+
+  // A picture that came as JPEG is embedded as JPEG while it is opaque.
+  auto params = std::make_unique<TIOParams>();
+  params->FileType = ioJPEG;
+  b->SetParams(std::move(params));
+  EXPECT_NE(Output("pdfimages -list '" + Export(ievfPDF, "jpeg.pdf") + "'").find("jpeg"), std::string::npos);
+  b->AlphaChannel()->GetScanline(3)[4] = 100;
+  EXPECT_EQ(Output("pdfimages -list '" + Export(ievfPDF, "alpha.pdf") + "'").find("jpeg"), std::string::npos);
+  b->RemoveAlphaChannel();
 
   auto* shape = stack.Layers(stack.LayersAdd(ielkShape, 120, 20, 60, 60));
   shape->SoftShadow().Enabled = true;
@@ -270,6 +282,25 @@ TEST_F(VectorDocument, ImageLayersAreEmbeddedAtTheirResolutionAndShadowsAsPictur
   int lines = 0;
   for (std::string l; std::getline(images, l);) lines += !l.empty();
   EXPECT_GE(lines, 2 + 2) << "the image layer and the shadow";
+}
+
+TEST_F(VectorDocument, LayersStoredAsJpegInADocumentStayJpegInThePdf) {
+  if (!HasTool("pdfimages")) GTEST_SKIP() << "poppler-utils not installed";
+  const int img = stack.LayersAdd(ielkImage, 20, 20, 64, 48);
+  TIEBitmap* b = stack.Layers(img)->GetBitmap();
+  b->Allocate(64, 48, TColor(0x3070B0), 255);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) b->SetPixelRGB(x, y, TRGB{uint8_t(4 * x), uint8_t(5 * y), 90});
+  const std::string daz = Path("photo.daz");
+  LayersSaveToFile(stack, daz, ioJPEG);
+  TIELayerStack loaded{DefaultLayerFactory()};
+  ASSERT_TRUE(LayersLoadFromFile(loaded, daz, false));
+  std::vector<uint8_t> out;
+  TIEVectorExportReport r;
+  ASSERT_TRUE(ExportVectorDocument(loaded, ievfPDF, {}, out, r)) << r.Error;
+  std::ofstream(Path("photo.pdf"), std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+  const std::string list = Output("pdfimages -list '" + Path("photo.pdf") + "'");
+  EXPECT_NE(list.find("   64    48  rgb     3   8  jpeg"), std::string::npos) << list;
 }
 
 TEST_F(VectorDocument, PageSizeFollowsTheResolutionAndTheTitleIsKept) {
