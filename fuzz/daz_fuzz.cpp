@@ -1,11 +1,15 @@
-// libFuzzer target of the DAZ container reader: any bytes are loaded into a
-// small document; errors are fine, crashes and leaks are not.
+// libFuzzer target of the DAZ reader, reached as the window and the
+// command-line tool reach it: the input/output object over a small document.
+// Errors are fine, crashes and leaks are not.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
-#include "daz/container.h"
 #include "document/ie_exception.h"
+#include "imageio/editor_defaults.h"
+#include "imageio/file_types.h"
+#include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,15 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIELayerStack stack(DefaultLayerFactory());
   stack.IEBitmap()->Allocate(8, 8, TColor(0xFFFFFF), 255);
   stack.LayersAdd(ielkShape);
-  TIEStream s(std::vector<uint8_t>(data, data + size));
+  TStackIOHost host(stack);
+  TZuzirIzIO& io = host.IO();
+  IEApplyEditorDefaults(io.Params());
+  io.Params().DAZ_Compression = -2;
   try {
-    TIOParams params;
-    if (!LayersLoadFromStream(stack, s, false, {}, &params)) return 0;
+    if (!io.LoadFromBuffer(data, size, ioDAZ)) {
+      // A refused file leaves the document whole and says why.
+      if (stack.LayersCount() != 2 || io.LastError().empty()) std::abort();
+      return 0;
+    }
   } catch (const EIEException&) {
     return 0;
   }
   // What was read must write back: an error here escapes and is reported.
-  TIEStream out;
-  LayersSaveToStream(stack, out, -2, false, false, false, false, {}, 13600);
+  std::vector<uint8_t> out;
+  if (!io.SaveToBuffer(out, ioDAZ)) std::abort();
   return 0;
 }

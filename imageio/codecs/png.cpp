@@ -155,7 +155,11 @@ bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (!s.info) return false;
   s.reader = {data, size, 0};
   TIOParams p = params;
-  if (!Decode(s, p)) return false;
+  if (!Decode(s, p)) {
+    // Only the reason of the failure reaches the caller's parameters.
+    params.SetError(p.ErrorKind, p.ErrorReason);
+    return false;
+  }
   params = p;
   IETakeBitmap(out, s.bmp);
   return true;

@@ -1,6 +1,7 @@
 // zuziriz-cli on layered documents and many files: convert keeps layers,
 // info describes OpenRaster, batch goes on after a failure.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,49 @@ TEST_F(LayeredCli, BatchConvertsTheGoodFilesAndNamesTheBadOne) {
   ASSERT_TRUE(in.LoadFromFile(Path("flat/doc.png"), true));
   EXPECT_EQ(flat.Width(), 60);
 }
+
+// A PNG declaring Side x Side RGB pixels, padded with a private chunk so
+// that its size is plausible for that many, and without their data.
+std::vector<uint8_t> HugePng(uint32_t Side, size_t Padding) {
+  std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&f](const char* type, const std::vector<uint8_t>& body) {
+    auto be = [&f](uint32_t v) {
+      for (int s = 24; s >= 0; s -= 8) f.push_back(uint8_t(v >> s));
+    };
+    be(uint32_t(body.size()));
+    const size_t start = f.size();
+    f.insert(f.end(), type, type + 4);
+    f.insert(f.end(), body.begin(), body.end());
+    be(uint32_t(crc32(0, f.data() + start, uInt(f.size() - start))));
+  };
+  std::vector<uint8_t> ihdr;
+  for (int i = 0; i < 2; ++i)
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(uint8_t(Side >> s));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("prIv", std::vector<uint8_t>(Padding, 0));
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // an empty zlib stream
+  chunk("IEND", {});
+  return f;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(LayeredCli, APictureTooBigForMemoryExitsWithFive) {
+  // 16384 x 16384 RGB wants 768 MiB; the tool runs with 512 MiB of address space.
+  const std::vector<uint8_t> png = HugePng(16384, 800 << 10);
+  std::ofstream(Path("huge.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  const std::string cmd = "ulimit -v 524288; '" + test::CliPath().string() + "' convert '" +
+                          Path("huge.png") + "' '" + Path("out.bmp") + "' 2>'" + Path("err") + "'";
+  const int status = std::system(("sh -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  EXPECT_NE(test::Slurp(Path("err")).find("not enough memory for a 16384 \u00d7 16384 picture"),
+            std::string::npos)
+      << test::Slurp(Path("err"));
+  EXPECT_FALSE(fs::exists(Path("out.bmp")));
+}
+#endif
 
 }  // namespace
 }  // namespace zz
