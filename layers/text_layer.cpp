@@ -432,13 +432,16 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   const bool drawing = Mode == kDrawModeView || Mode == kDrawModeCopy;
   const int32_t wrapLimit = (sizing && fSizingLengthenOnly && fWordWrap) ? Width() : MaxTextWidth();
   double sx = static_cast<double>(W) / Width(), sy = static_cast<double>(H) / Height();
+  // Where the box goes in the picture (at the layer's proportions when asked).
+  const TRect target = UseDisplayAR ? CenteredAspectBox(TRect{0, 0, W, H}, static_cast<double>(Width()) / Height())
+                           : TRect{0, 0, W, H};
+  const double tx = static_cast<double>(target.Width()) / Width(), ty = static_cast<double>(target.Height()) / Height();
   // A zoomed drawing lays the text out at the layer's own size and scales the
   // whole drawing: rounding a zoomed font height to whole pixels would change
   // where lines break, and the box would no longer hold the text it was
   // measured for. Locked font or border sizes do not scale with the drawing.
-  const bool scaleDrawing = drawing && (sx != 1 || sy != 1) && !UseDisplayAR && sx > 0 && sy > 0 &&
-                            std::fabs(sx / sy - 1) < 0.05 && !(fScaleLocking & (ieslFont | ieslBorder)) &&
-                            Width() > 0 && Height() > 0;
+  const bool scaleDrawing = drawing && (tx != 1 || ty != 1) && tx > 0 && ty > 0 && std::fabs(tx / ty - 1) < 0.05 &&
+                            !(fScaleLocking & (ieslFont | ieslBorder)) && Width() > 0 && Height() > 0;
 
   std::unique_ptr<TIECanvas> canvas;
   if (drawing) {
@@ -455,8 +458,8 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
   if (scaleDrawing) {
     // Pixel L of the unzoomed drawing covers (L .. L + 1) * scale. One scale
     // for both axes: the text's metrics change under an uneven one.
-    const double s = std::min(sx, sy);
-    canvas->Translate(-0.5, -0.5);
+    const double s = std::min(tx, ty);
+    canvas->Translate(target.Left - 0.5, target.Top - 0.5);
     canvas->Scale(s, s);
     canvas->Translate(0.5, 0.5);
     W = Width();
@@ -464,8 +467,7 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
     sx = sy = 1;
   }
   TIETextBoxParams p;
-  p.Box = TRect{0, 0, W, H};
-  if (UseDisplayAR) p.Box = CenteredAspectBox(p.Box, static_cast<double>(Width()) / Height());
+  p.Box = scaleDrawing ? TRect{0, 0, W, H} : target;
   if (fAspectRatioLocked && fRulerMode == iermNone)
     p.AspectRatio = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : PreferredShapeAspectRatio(fBorderShape);
   p.XScale = sx;

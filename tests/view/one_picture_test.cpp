@@ -51,16 +51,6 @@ TDiff Compare(const TIEBitmap& a, int ax, int ay, const TIEBitmap& b) {
   return d;
 }
 
-int DarkPixels(const TIEBitmap& b, const TRect& r) {
-  int n = 0;
-  for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x) {
-      const TRGB p = b.GetPixelRGB(x, y);
-      n += p.r < 128 && p.g < 128 && p.b < 128;
-    }
-  return n;
-}
-
 struct Case {
   TIELayerKind kind;
   double rotate;
@@ -240,19 +230,27 @@ TEST(OnePicture, SavingChangesNothingInTheDocument) {
 // editor's new text layer (200 x 25) nearly fills its box with the default
 // text, so a zoom whose metrics differ wraps "text" out of the box.
 TEST(OnePicture, TextBreaksTheSameAtEveryZoom) {
-  auto ink = [](double z) {
+  // How far right the ink reaches, in unzoomed pixels: the last word is cut
+  // off when it wraps. A square picture at the layer's proportions (the
+  // thumbnails) places the box in its middle.
+  auto reach = [](double z, bool square) {
     TIETextLayer t(nullptr);
     t.SetText("Double-click to edit text");
     t.SetWidth(200);
     t.SetHeight(25);
     std::unique_ptr<TIEBitmap> out;
-    const int w = int(std::lround(200 * z)), h = int(std::lround(25 * z));
-    t.RenderContent(out, w, h, false, false, false, 0);
-    return DarkPixels(*out, TRect{0, 0, w, h}) / (z * z);
+    const int w = int(std::lround(200 * z)), h = square ? w : int(std::lround(25 * z));
+    t.RenderContent(out, w, h, false, false, square, 0);
+    int right = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = right + 1; x < w; ++x)
+        if (out->GetPixelRGB(x, y).g < 160) right = x;
+    return (right + 1) / z;
   };
-  const double unzoomed = ink(1);
+  const double unzoomed = reach(1, false);
   ASSERT_GT(unzoomed, 100);
-  for (double z : {1.21, 1.5, 2.0, 3.0}) EXPECT_NEAR(ink(z) / unzoomed, 1.0, 0.08) << z;
+  for (double z : {1.21, 1.5, 2.0, 3.0}) EXPECT_NEAR(reach(z, false), unzoomed, 4) << z;
+  for (double z : {0.4, 2.0}) EXPECT_NEAR(reach(z, true), unzoomed, 4) << "square " << z;
 }
 
 }  // namespace
