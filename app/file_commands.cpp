@@ -216,7 +216,11 @@ void TForm1::SaveTo(const std::string& name) {
   TProgress::TWork work(*fProgress);
   bool ok;
   if (!IsDAZName(name)) {
-    ok = v.IO().SaveToFile(name, 0);
+    // A picture is written from the background when the current layer holds
+    // none; that choice is made here, where the window hears of it, so the
+    // writer's thread never changes the document.
+    if (!IsLayeredName(name) && v.CurrentLayer()->Kind() != ielkImage) v.SetLayersCurrent(0);
+    ok = fProgress->RunAside([&] { return v.IO().SaveToFile(name, 0); });
   } else {
     v.IO().Params().DAZ_Compression = 3;
     ok = v.IO().SaveToFileDAZ(name, false);
@@ -249,7 +253,8 @@ void TForm1::ExportTo(const std::string& name) {
   // The visible document as one picture; the document, its name and its
   // unsaved state stay as they are.
   TIEVectorExportReport report;
-  if (!LayersSaveMergedTo(View(), name, TMergedSaveOptions{}, &report))
+  TZuzirIzView& v = View();
+  if (!fProgress->RunAside([&] { return LayersSaveMergedTo(v, name, TMergedSaveOptions{}, &report); }))
     throw EIEException(FailureText("Cannot save", name, report.Error));
   // A PDF, SVG or PostScript page says which layers it could not keep as drawn.
   if (!report.Rasterised.empty())
@@ -301,6 +306,7 @@ void TForm1::InstallDocumentServices() {
   TZuzirIzView& v = View();
   fDocument = std::make_unique<TDocumentState>(*this, v);
   fProgress = std::make_unique<TProgress>(*StatusBar1, v);
+  fProgress->fOnAside = [this](bool Aside) { ZuzirIzView1->SetFrozen(Aside); };
   fAutosave = std::make_unique<TAutosave>(v);
   fAutosave->fIsModified = [this] { return fDocument->Modified(); };
   fAutosave->fCanWrite = [this] { return !fProgress->Busy(); };

@@ -1,10 +1,15 @@
 #include "app/progress.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QProgressBar>
 #include <QStatusBar>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "document/layer_stack.h"
 
@@ -42,6 +47,10 @@ TProgress::TWork::~TWork() {
 }
 
 void TProgress::Step(int32_t Percent) {
+  if (QThread::currentThread() != thread()) {
+    fAsideValue.store(Percent);
+    return;
+  }
   if (!fRunning) {
     fRunning = true;
     fClock.start();
@@ -60,10 +69,59 @@ void TProgress::Step(int32_t Percent) {
 
 void TProgress::Finish() {
   // Nested work (a load inside a command) ends with its scope.
-  if (fDepth > 0) return;
+  if (fDepth > 0 || QThread::currentThread() != thread()) return;
   fRunning = false;
   fBar->hide();
   fBar->reset();
+}
+
+bool TProgress::RunAside(const std::function<bool()>& Work) {
+  TWork work(*this);
+  if (fOnAside) fOnAside(true);
+  struct TBack {
+    TProgress& p;
+    ~TBack() {
+      if (p.fOnAside) p.fOnAside(false);
+    }
+  } back{*this};
+  fAsideValue.store(-1);
+  QEventLoop loop;
+  QTimer tick;
+  QElapsedTimer clock;
+  clock.start();
+  auto show = [&] {
+    if (fBar->isHidden() && clock.elapsed() >= fShowDelay) fBar->show();
+    if (fBar->isHidden()) return;
+    const int32_t v = fAsideValue.load();
+    // Without steps of its own the work shows as busy.
+    if (v < 0) {
+      fBar->setRange(0, 0);
+    } else {
+      fBar->setRange(0, 100);
+      fBar->setValue(std::clamp<int32_t>(v, 0, 100));
+    }
+  };
+  connect(&tick, &QTimer::timeout, &loop, show);
+  show();
+  tick.start(kPumpIntervalMs);
+  std::atomic<bool> ended{false};
+  bool result = false;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      result = Work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ended.store(true);
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  if (!ended.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  tick.stop();
+  fBar->setRange(0, 100);
+  if (error) std::rethrow_exception(error);
+  return result;
 }
 
 }  // namespace zz

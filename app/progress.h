@@ -1,5 +1,5 @@
 // TProgress: the status-bar progress of long document work (loading and
-// saving DAZ files, flattening). The stack's progress events drive a
+// saving DAZ files, flattening; saves and exports run aside, see RunAside). The stack's progress events drive a
 // QProgressBar that appears only once the work has lasted ShowDelay ms, and
 // the window repaints in between (user input stays queued until the work
 // ends). Work scopes also tell the rest of the window that the document is
@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QProgressBar;
 class QStatusBar;
@@ -34,10 +36,18 @@ class TProgress : public QObject {
     TProgress& fP;
   };
 
-  // One progress event of the running work (percent).
+  // One progress event of the running work (percent). From the thread of
+  // RunAside only the value is kept, for the window's thread to show.
   void Step(int32_t Percent);
-  // The end of the running work.
+  // The end of the running work (ignored from the thread of RunAside).
   void Finish();
+  // Runs Work on a thread of its own while this thread keeps the window
+  // painted (user input stays queued until the work ends); after ShowDelay ms
+  // the bar shows the work's progress, or that it is busy. Work must not
+  // touch widgets; fOnAside(true) and (false) frame it so the window keeps
+  // away from the document meanwhile. Work's exception is rethrown here.
+  bool RunAside(const std::function<bool()>& Work);
+  std::function<void(bool Aside)> fOnAside;
   // Inside a work scope or between a progress event and the end of work.
   bool Busy() const { return fDepth > 0 || fRunning; }
 
@@ -53,6 +63,7 @@ class TProgress : public QObject {
   int32_t fDepth = 0;
   bool fRunning = false;
   bool fPumping = false;
+  std::atomic<int32_t> fAsideValue{-1};  // last step reported aside, -1 none
 };
 
 }  // namespace zz

@@ -2,9 +2,12 @@
 // files on the command line, dropped files, OpenRaster in the file dialogs.
 #include <QMimeData>
 #include <QProgressBar>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <stdexcept>
 
 #include "app/autosave.h"
 #include "app/document_state.h"
@@ -33,6 +36,15 @@ struct TBarValues : QObject {
   QList<int> values;
   explicit TBarValues(QProgressBar* b) {
     connect(b, &QProgressBar::valueChanged, this, [this](int v) { values << v; });
+  }
+};
+
+// Whether a widget was shown at some time.
+struct TShown : QObject {
+  bool shown = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    shown |= e->type() == QEvent::Show;
+    return false;
   }
 };
 
@@ -96,6 +108,59 @@ class ProgressTest : public QObject {
     QVERIFY(seen.values.size() >= 4);
     QVERIFY(std::is_sorted(seen.values.begin(), seen.values.end()));
     QVERIFY(f.Progress().Bar()->isHidden());
+  }
+
+  void savesAndExportsShowTheBarAndKeepTheViewAway_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("OpenRaster") << "p.ora" << false;
+    QTest::newRow("picture") << "p.png" << false;
+    QTest::newRow("export") << "e.png" << true;
+  }
+  void savesAndExportsShowTheBarAndKeepTheViewAway() {
+    QFETCH(QString, file);
+    QFETCH(bool, exporting);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(file);
+    TestForm f;
+    f.Progress().SetShowDelay(0);
+    AddBigImageLayers(f, 3);
+    TShown bar;
+    f.Progress().Bar()->installEventFilter(&bar);
+    QList<bool> frozen;
+    auto aside = f.Progress().fOnAside;
+    f.Progress().fOnAside = [&](bool a) {
+      aside(a);
+      frozen << f.ZuzirIzView1->Frozen();
+    };
+    if (exporting) {
+      f.fExportDialog = [&] { return name; };
+      QTest::mouseClick(f.Export1, Qt::LeftButton);
+    } else {
+      f.fSaveDialog = [&] { return name; };
+      QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
+    }
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+    QVERIFY(QFileInfo(name).size() > 0);
+    QVERIFY(bar.shown);
+    QVERIFY(f.Progress().Bar()->isHidden());
+    QVERIFY(!f.Progress().Busy());
+    // The view kept away from the document while the writer ran.
+    QCOMPARE(frozen, (QList<bool>{true, false}));
+    QCOMPARE(f.View().LayersCount(), 4);
+  }
+
+  void anErrorOfWorkAsideReachesTheCaller() {
+    TestForm f;
+    bool caught = false;
+    try {
+      f.Progress().RunAside([]() -> bool { throw std::runtime_error("disk on fire"); });
+    } catch (const std::runtime_error& e) {
+      caught = std::string(e.what()) == "disk on fire";
+    }
+    QVERIFY(caught);
+    QVERIFY(!f.Progress().Busy());
+    QVERIFY(!f.ZuzirIzView1->Frozen());
   }
 
   void flatteningReachesTheBar() {

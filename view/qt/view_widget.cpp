@@ -93,7 +93,9 @@ TZuzirIzViewWidget::TZuzirIzViewWidget(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   fTimer.setSingleShot(false);
-  connect(&fTimer, &QTimer::timeout, this, [this] { Guard([&] { fView->TimerTick(); }); });
+  connect(&fTimer, &QTimer::timeout, this, [this] {
+    if (!fFrozen) Guard([&] { fView->TimerTick(); });
+  });
   fView->SetHost(this);
   fView->SetClipboard(&fClipboard);
 }
@@ -254,9 +256,23 @@ void TZuzirIzViewWidget::ReportPaintError(const QString& Message) {
   if (fOnError) fOnError(Message);
 }
 
+void TZuzirIzViewWidget::SetFrozen(bool Frozen) {
+  if (fFrozen == Frozen) return;
+  fFrozen = Frozen;
+  if (Frozen) return;
+  if (fResizedWhileFrozen) Guard([&] { fView->HostResized(); });
+  fResizedWhileFrozen = false;
+  viewport()->update();
+}
+
 void TZuzirIzViewWidget::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   const QRect r = e->rect();
+  if (fFrozen) {
+    p.fillRect(r, palette().window());
+    if (!fFrame.isNull()) p.drawImage(r.topLeft(), fFrame, r);
+    return;
+  }
   try {
     const TRect clip{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     fView->Paint(&clip);
@@ -289,11 +305,15 @@ void TZuzirIzViewWidget::resizeEvent(QResizeEvent* e) {
   // Showing or hiding a bar resizes the viewport while the view sets its
   // bars; the view checks the new size itself once it is done.
   if (fSyncingBars) return;
+  if (fFrozen) {
+    fResizedWhileFrozen = true;
+    return;
+  }
   Guard([&] { fView->HostResized(); });
 }
 
 void TZuzirIzViewWidget::scrollContentsBy(int, int) {
-  if (fSyncingBars) return;
+  if (fSyncingBars || fFrozen) return;
   Guard([&] {
     fView->HostScrolled(iesbHorizontal, horizontalScrollBar()->value());
     fView->HostScrolled(iesbVertical, verticalScrollBar()->value());

@@ -46,6 +46,12 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   void HostHideTextEditor() override;
   bool HostOpenPictureDialog(std::string& FileName) override;
 
+  // While frozen the widget shows its last frame and leaves the view alone
+  // (the document is busy on another thread); a resize meanwhile reaches the
+  // view when it thaws.
+  void SetFrozen(bool Frozen);
+  bool Frozen() const { return fFrozen; }
+
   // Touch gestures: panning scrolls the view, pinching zooms about the fingers.
   void EnableGestures(bool Pan, bool Zoom);
   // The cursor shown where the view asks for its default (the design-time
@@ -89,6 +95,8 @@ class TZuzirIzViewWidget : public QAbstractScrollArea, public TIEViewHost {
   bool fPanGesture = false, fPinchGesture = false;
   bool fSyncingBars = false;
   bool fPaintFailed = false;
+  bool fFrozen = false;
+  bool fResizedWhileFrozen = false;
   static constexpr int kWheelNotch = 120;
   int fWheelRest = 0;  // wheel turn not yet used, in eighths of a degree
 };
