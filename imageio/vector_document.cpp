@@ -185,11 +185,15 @@ class TExporter {
   // Pixels become points through the surface's device scale, so the user
   // space is the document's pixel grid, as on screen at 100 %: text is laid
   // out (glyph positions rounded) exactly as there.
-  cairo_t* BeginPage(cairo_surface_t* page) const {
+  struct TContextFree {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  };
+  using TContextPtr = std::unique_ptr<cairo_t, TContextFree>;
+  TContextPtr BeginPage(cairo_surface_t* page) const {
     const double k = 72.0 / fOptions.Dpi;
     cairo_surface_set_device_scale(page, k, k);
-    cairo_t* cr = cairo_create(page);
-    cairo_translate(cr, -fPage.Left, -fPage.Top);
+    TContextPtr cr(cairo_create(page));
+    cairo_translate(cr.get(), -fPage.Left, -fPage.Top);
     return cr;
   }
   bool WritePaged(std::vector<uint8_t>& Out);
@@ -417,11 +421,11 @@ bool TExporter::WritePaged(std::vector<uint8_t>& Out) {
     if (!fOptions.Title.empty())
       cairo_ps_surface_dsc_comment(page.get(), ("%%Title: " + DscText(fOptions.Title)).c_str());
   }
-  cairo_t* cr = BeginPage(page.get());
-  for (const TDrawn& d : fDrawn) DrawLayer(cr, d, false);
-  cairo_show_page(cr);
-  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-  cairo_destroy(cr);
+  TContextPtr cr = BeginPage(page.get());
+  for (const TDrawn& d : fDrawn) DrawLayer(cr.get(), d, false);
+  cairo_show_page(cr.get());
+  const bool drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+  cr.reset();
   cairo_surface_finish(page.get());
   const bool ok = drawn && cairo_surface_status(page.get()) == CAIRO_STATUS_SUCCESS && !bytes.empty();
   page.reset();
@@ -446,10 +450,10 @@ bool TExporter::WriteSvg(std::vector<uint8_t>& Out) {
     }
     cairo_surface_set_fallback_resolution(page.get(), 2 * fOptions.Dpi, 2 * fOptions.Dpi);
     const size_t before = fReport.Rasterised.size();
-    cairo_t* cr = BeginPage(page.get());
-    DrawLayer(cr, d, true);
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
+    TContextPtr cr = BeginPage(page.get());
+    DrawLayer(cr.get(), d, true);
+    const bool drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+    cr.reset();
     cairo_surface_finish(page.get());
     if (!drawn || cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS) {
       fReport.Error = "Drawing layer " + std::to_string(d.Index) + " failed";
