@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +19,40 @@ void WriteFile(const QString& Name, const QByteArray& Bytes) {
   QFile f(Name);
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write(Bytes);
+}
+
+quint32 Crc(const QByteArray& Bytes) {
+  quint32 c = 0xFFFFFFFFu;
+  for (const char ch : Bytes) {
+    c ^= static_cast<uint8_t>(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+QByteArray BigEndian(quint32 v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(b, 4);
+}
+
+QByteArray Chunk(const char* Type, const QByteArray& Data) {
+  const QByteArray body = QByteArray(Type) + Data;
+  return BigEndian(quint32(Data.size())) + body + BigEndian(Crc(body));
+}
+
+// A PNG of 16384 x 16384 RGB pixels (768 MiB), padded with a private chunk to
+// a size that could plausibly hold them, so only the allocation refuses it.
+QByteArray HugePng() {
+  const QByteArray ihdr = BigEndian(16384) + BigEndian(16384) + QByteArray("\x08\x02\0\0\0", 5);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("prIv", QByteArray(800 << 10, 0)) +
+         Chunk("IDAT", QByteArray("\x78\x9c\x03\0\0\0\0\x01", 8)) + Chunk("IEND", QByteArray());
+}
+
+// The address space in use now, in bytes.
+rlim_t AddressSpaceInUse() {
+  QFile statm("/proc/self/statm");
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) * static_cast<rlim_t>(getpagesize());
 }
 
 }  // namespace
@@ -51,6 +86,29 @@ class ErrorTextsTest : public QObject {
     QVERIFY(f.errors[0].startsWith("Cannot open \"" + name + "\": "));
     QVERIFY2(f.errors[0].contains(reason), qPrintable(f.errors[0]));
     QCOMPARE(f.View().LayersCount(), 1);
+  }
+
+  void aRefusedAllocationIsNamed() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer reserves the address space a limit would cut");
+#else
+    QTemporaryDir dir;
+    const QString name = dir.filePath("huge.png");
+    WriteFile(name, HugePng());
+    TTestForm f;
+    f.fOpenDialog = [&] { return name; };
+    // Room for the window's work but not for the picture.
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_AS, &old) == 0);
+    rlimit tight = old;
+    tight.rlim_cur = AddressSpaceInUse() + (256u << 20);
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    QTest::mouseClick(f.Open1, Qt::LeftButton);
+    QVERIFY(setrlimit(RLIMIT_AS, &old) == 0);
+    QCOMPARE(f.errors.size(), 1);
+    QCOMPARE(f.errors[0], "Cannot open \"" + name + "\": not enough memory for a 16384 \u00d7 16384 picture");
+    QCOMPARE(f.View().IEBitmap()->Width(), 1024);
+#endif
   }
 
   void aFullDiskIsNamed() {
