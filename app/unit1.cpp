@@ -284,8 +284,7 @@ void TForm1::BuildLayout() {
   StatusBar1->addWidget(StatusPanels1, 1);
   StatusNote1 = new QLabel(StatusBar1);
   StatusNote1->setObjectName("StatusNote1");
-  StatusNote1->setMaximumWidth(420);
-  StatusNote1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusNote1->setFixedWidth(0);
   StatusNote1->hide();
   StatusBar1->addPermanentWidget(StatusNote1, 0);
   setStatusBar(StatusBar1);
@@ -639,8 +638,11 @@ void TForm1::FormCreate() {
 void TForm1::SetStatusNote(const QString& Note) {
   StatusNote1->setToolTip(Note);
   StatusNote1->setText(Note);
-  StatusNote1->setMinimumWidth(Note.isEmpty() ? 0 : std::min(420, StatusNote1->fontMetrics().horizontalAdvance(Note) + 8));
+  StatusNote1->setFixedWidth(Note.isEmpty() ? 0 : std::min(420, StatusNote1->fontMetrics().horizontalAdvance(Note) + 8));
   StatusNote1->setVisible(!Note.isEmpty());
+  // The bar lays its widgets out again only when asked.
+  StatusBar1->layout()->invalidate();
+  StatusBar1->layout()->activate();
 }
 
 QString TForm1::StatusNote() const { return StatusNote1->toolTip(); }

@@ -55,6 +55,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(f.isWindowModified(), lost);
     QCOMPARE(f.StatusNote().contains("DAZ or OpenRaster"), lost);
     QCOMPARE(f.StatusNote1->isVisible(), lost);
+    // In view, beside the panels.
+    if (lost) QVERIFY(f.StatusBar1->rect().contains(f.StatusNote1->geometry()));
     // Closing still asks while the layers are nowhere else.
     QCOMPARE(f.close(), !lost);
     QCOMPARE(f.asked, lost ? 1 : 0);
