@@ -25,19 +25,25 @@
 #include "imageio/file_types.h"
 #include "imageio/merged_save.h"
 #include "openraster/openraster.h"
+#include "imageio/codecs/codecs.h"
 #include "imageio/stack_io_host.h"
 
 namespace zz {
 
 namespace {
 
+#define ZZ_HEIF_FILTER \
+  "High Efficiency Image File (*.heic;*.heif;*.avif) (*.heic *.heif *.heics *.heifs *.avcs *.avif *.avifs)"
+
+// Metafiles are left out: they cannot be read here.
 const char* const kOpenFilter =
     "All Common Graphic Files (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.gif *.jpg *.jpeg *.jpe *.jif *.pcx "
-    "*.bmp *.dib *.rle *.ico *.cur *.png *.dcm *.dic *.dicom *.v2 *.wmf *.emf *.tga *.targa *.vda *.icb "
+    "*.bmp *.dib *.rle *.ico *.cur *.png *.dcm *.dic *.dicom *.v2 *.tga *.targa *.vda *.icb "
     "*.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.jp2 *.j2k *.jpc *.j2c *.dcx *.crw *.cr2 *.dng *.nef "
     "*.raw *.raf *.x3f *.orf *.srf *.mrw *.dcr *.bay *.pef *.sr2 *.arw *.kdc *.mef *.3fr *.k25 *.erf "
     "*.cam *.cs1 *.dc2 *.dcs *.fff *.mdc *.mos *.nrw *.ptx *.pxn *.rdc *.rw2 *.rwl *.iiq *.srw *.psd "
-    "*.psb *.iev *.daz *.zuziriz *.lyr *.ora *.all *.wdp *.hdp *.jxr *.avi *.mpeg *.mpg *.wmv);;"
+    "*.psb *.iev *.daz *.zuziriz *.lyr *.ora *.all *.wdp *.hdp *.jxr *.heic *.heif *.avif *.dds *.svg *.pdf "
+    "*.avi *.mpeg *.mpg *.wmv);;"
     "All Files (*.*) (*);;"
     "JPEG Image (*.jpg;*.jpeg;*.jpe;*.jif) (*.jpg *.jpeg *.jpe *.jif);;"
     "TIFF Image (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif) (*.tif *.tiff *.fax *.g3n *.g3f *.xif);;"
@@ -48,8 +54,6 @@ const char* const kOpenFilter =
     "Windows Cursor (*.cur) (*.cur);;"
     "Portable Network Graphics (*.png) (*.png);;"
     "DICOM Medical Image (*.dcm;*.dic;*.dicom;*.v2) (*.dcm *.dic *.dicom *.v2);;"
-    "Windows Metafile (*.wmf) (*.wmf);;"
-    "Enhanced Windows Metafile (*.emf) (*.emf);;"
     "Targa Image (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix) (*.tga *.targa *.vda *.icb *.vst *.pix);;"
     "Portable Pixmap, Graymap, Bitmap (*.pxm;*.ppm;*.pgm;*.pbm) (*.pxm *.ppm *.pgm *.pbm);;"
     "Wireless Bitmap (*.wbmp) (*.wbmp);;"
@@ -65,6 +69,10 @@ const char* const kOpenFilter =
     "OpenRaster (*.ora) (*.ora);;"
     "Layers and Objects (*.all) (*.all);;"
     "Microsoft HD Photo (*.wdp;*.hdp;*.jxr) (*.wdp *.hdp *.jxr);;"
+    ZZ_HEIF_FILTER ";;"
+    "DirectDraw Surface (*.dds) (*.dds);;"
+    "Scalable Vector Graphics (*.svg) (*.svg);;"
+    "Adobe PDF (*.pdf) (*.pdf);;"
     "Video for Windows (*.avi) (*.avi);;"
     "MPEG Video (*.mpeg;*.mpg) (*.mpeg *.mpg);;"
     "Windows Media Video (*.wmv) (*.wmv)";
@@ -92,6 +100,7 @@ const char* const kSaveFilter =
     "OpenRaster (*.ora), vector layers exported as pictures (*.ora);;"
     "Layers and Objects (*.all) (*.all);;"
     "Microsoft HD Photo (*.wdp;*.hdp;*.jxr) (*.wdp *.hdp *.jxr);;"
+    "DirectDraw Surface (*.dds) (*.dds);;"
     "Scalable Vector Graphics (*.svg) (*.svg);;"
     "Video for Windows (*.avi) (*.avi)";
 
@@ -109,7 +118,15 @@ std::string ExtractFileExt(const std::string& name) {
 }  // namespace
 
 QString TForm1::OpenFilter() { return QString::fromUtf8(kOpenFilter); }
-QString TForm1::SaveFilter() { return QString::fromUtf8(kSaveFilter); }
+QString TForm1::SaveFilter() {
+  QString filter = QString::fromUtf8(kSaveFilter);
+  // HEIF is offered when the installed libheif has an encoder.
+  if (HEIFCanWrite(false) || HEIFCanWrite(true)) {
+    const QString after = "(*.wdp *.hdp *.jxr);;";
+    filter.insert(filter.indexOf(after) + after.size(), QString(ZZ_HEIF_FILTER ";;"));
+  }
+  return filter;
+}
 QString TForm1::ExportFilter() {
   // The save types less those that keep layers or objects.
   QStringList flat;

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -163,6 +164,20 @@ int Probe(const std::string& File, std::FILE* Out, std::FILE* Err) {
   const TIOFileType byContent = FindBufferFormat(bytes.data(), bytes.size());
   std::fprintf(Out, "extension: %d %s\n", byExt, TypeName(byExt).c_str());
   std::fprintf(Out, "content: %d %s\n", byContent, TypeName(byContent).c_str());
+  return kExitOK;
+}
+
+int Types(std::FILE* Out) {
+  for (const TIEFileFormatInfo& e : IEFileFormats()) {
+    if (e.Extensions.empty()) continue;  // reached through parameters only
+    TIEFileTypeAbility a = IEFileTypeAbilityOf(e);
+    if (IELayeredFormatOf(e.FileType)) a = {true, true, "layered document"};
+    std::string ext;
+    for (char c : e.Extensions) ext.push_back(c == ';' ? ' ' : char(std::tolower(static_cast<unsigned char>(c))));
+    const char* can = a.Read && a.Write ? "read write" : a.Read ? "read      " : a.Write ? "     write" : "  -       ";
+    std::fprintf(Out, "%3d  %-28s %s  %s%s%s\n", e.FileType, e.FullName.c_str(), can, ext.c_str(),
+                 a.Note.empty() ? "" : "  (", (a.Note.empty() ? std::string() : a.Note + ")").c_str());
+  }
   return kExitOK;
 }
 

@@ -51,6 +51,9 @@ int Info(const std::string& File, bool Json, std::FILE* Out, std::FILE* Err);
 // The type File's extension names and the type its content shows, number and
 // name each ("0 unknown" when there is none).
 int Probe(const std::string& File, std::FILE* Out, std::FILE* Err);
+// One line per registered type: number, name, "read"/"write" as this system
+// can, the extensions and a note ("writes HEIC and AVIF").
+int Types(std::FILE* Out);
 // Input converted to Output's type. Between layered types the layers are
 // kept; a flat picture becomes a one-layer document; a layered document is
 // not flattened into a picture (that is render).

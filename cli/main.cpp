@@ -88,6 +88,7 @@ int Run(int argc, char** argv) {
   const std::vector<std::string>& pos = args.Positional;
   if (name == "info") return Info(pos[0], args.Has("--json"), stdout, stderr);
   if (name == "probe") return Probe(pos[0], stdout, stderr);
+  if (name == "types") return Types(stdout);
   if (name == "convert" || name == "render") return RunFiles(*command, args);
   if (name == "thumbnail") return Thumbnail(pos[0], pos[1], stderr);
   if (name == "shapes") {

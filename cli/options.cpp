@@ -12,6 +12,7 @@ const std::vector<TCliCommand>& CliCommands() {
        "type, size, pixel format and image count of a picture; size and layers of a layered "
        "document (DAZ, OpenRaster) as JSON"},
       {"probe", "FILE", 1, 1, "the type chosen by FILE's extension and by its content"},
+      {"types", "", 0, 0, "the picture types this system reads and writes, with their extensions"},
       {"convert", "IN... OUT | IN... -o DIR", 1, -1,
        "convert to the type of OUT's extension; layers are kept between layered types, a picture "
        "becomes a one-layer document"},

@@ -168,6 +168,21 @@ const std::vector<TIEFileFormatInfo>& IEFileFormats() {
   return registry;
 }
 
+TIEFileTypeAbility IEFileTypeAbilityOf(const TIEFileFormatInfo& Info) {
+  TIEFileTypeAbility a;
+  a.Read = Info.ReadFunction && Info.Readable;
+  a.Write = Info.WriteFunction != nullptr;
+  if (Info.ReadFunction && !Info.Readable) a.Note = "cannot be read on this system";
+  if (Info.FileType == ioHEIF) {
+    const bool heic = HEIFCanWrite(false), avif = HEIFCanWrite(true);
+    a.Note = heic && avif ? "writes HEIC and AVIF"
+             : heic       ? "writes HEIC; no AVIF encoder on this system"
+             : avif       ? "writes AVIF; no HEIC encoder on this system"
+                          : "no HEIC or AVIF encoder on this system";
+  }
+  return a;
+}
+
 const TIEFileFormatInfo* IEFileFormatInfo(TIOFileType FileType) {
   for (const auto& e : IEFileFormats())
     if (e.FileType == FileType) return &e;

@@ -36,6 +36,14 @@ struct TIEFileFormatInfo {
   bool Readable = true;
 };
 
+// What this system does with a registered type: read, write, and a note on
+// what is missing or which forms are written ("HEIC and AVIF").
+struct TIEFileTypeAbility {
+  bool Read = false, Write = false;
+  std::string Note;
+};
+TIEFileTypeAbility IEFileTypeAbilityOf(const TIEFileFormatInfo& Info);
+
 // All entries in registration order.
 const std::vector<TIEFileFormatInfo>& IEFileFormats();
 // The entry of a type, null when the type is not registered.

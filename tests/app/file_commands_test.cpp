@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "imageio/codecs/codecs.h"
 #include "imageio/stack_io_host.h"
 #include "tests/app/test_form.h"
 
@@ -90,6 +91,13 @@ class FileCommandsTest : public QObject {
     QVERIFY(TForm1::ExportFilter().contains("(*.pdf)"));
     QVERIFY(!TForm1::ExportFilter().contains("daz"));
     QVERIFY(!TForm1::ExportFilter().contains("ora"));
+    // The dialogs offer what this system reads and writes: no metafiles.
+    QVERIFY(!TForm1::OpenFilter().contains("wmf") && !TForm1::OpenFilter().contains("emf"));
+    for (const char* t : {"(*.dds)", "(*.svg)", "*.heic", "*.avif", "(*.pdf)"})
+      QVERIFY2(TForm1::OpenFilter().contains(t) && TForm1::OpenFilter().section(";;", 0, 0).contains(
+                   QString(t).remove('(').remove(')')), t);
+    QVERIFY(TForm1::SaveFilter().contains("DirectDraw Surface (*.dds) (*.dds)"));
+    QVERIFY(TForm1::SaveFilter().contains("*.avif") == (HEIFCanWrite(false) || HEIFCanWrite(true)));
     // The layer is in the picture, over the background.
     QCOMPARE(PixelOfFile(name, 60, 60), (TRGB{0, 128, 0}));
     QCOMPARE(PixelOfFile(name, 500, 500), (TRGB{255, 0, 0}));

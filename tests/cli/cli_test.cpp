@@ -238,6 +238,30 @@ TEST_F(Cli, RenderFlattensALayeredDocument) {
   EXPECT_EQ(back.GetPixelRGB(1, 1), (TRGB{255, 255, 255}));
 }
 
+TEST_F(Cli, TypesListWhatThisSystemReadsAndWrites) {
+  const Result r = Run({"types"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto line = [&](const std::string& head) {
+    const size_t at = r.out.find(head);
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+  };
+  struct Case {
+    const char* head;
+    const char* has;
+  } cases[] = {
+      {" 33  High Efficiency Image File", "read write  heic heif"},
+      {" 29  Microsoft HD Photo", "read write  hdp wdp jxr"},
+      {" 32  DirectDraw Surface", "read write  dds"},
+      {" 31  Scalable Vector Graphics", "read write  svg"},
+      {"  9  Windows Metafile", "(cannot be read on this system)"},
+      {"  7  Windows Cursor", "read        cur"},
+      {" 26  ZuzirIz Layers", "read write"},
+  };
+  for (const Case& c : cases) EXPECT_NE(line(c.head).find(c.has), std::string::npos) << line(c.head);
+  EXPECT_EQ(r.out.find("Raw Bitmap"), std::string::npos);  // no extension, not for files
+  EXPECT_EQ(Run({"types", "x"}).code, 2);
+}
+
 TEST_F(Cli, ProbeTellsTheExtensionTypeFromTheContentType) {
   fs::copy_file(PutPicture("p.png", 4, 4), Path("photo.jpg"));
   std::ofstream(Path("notes")) << "plain words";
