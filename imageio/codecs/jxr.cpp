@@ -78,6 +78,25 @@ WMPStream* NewGrowStream(std::vector<uint8_t>& bytes) {
   return s;
 }
 
+// jxrlib asserts (and so aborts the program) on some values it does not
+// check itself; refuse those before it sees them. The first directory's
+// transformation tag must name one of the 8 orientations.
+bool SaneDirectory(const uint8_t* d, size_t n) {
+  auto u16 = [&](size_t o) { return uint32_t(d[o] | d[o + 1] << 8); };
+  auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+  const size_t ifd = u32(4);
+  if (ifd < 8 || ifd > n - 2) return false;
+  const size_t count = u16(ifd);
+  for (size_t i = 0; i < count && ifd + 2 + (i + 1) * 12 <= n; ++i) {
+    const size_t e = ifd + 2 + i * 12;
+    if (u16(e) != 0xBC02) continue;
+    const uint32_t type = u16(e + 2);
+    const uint32_t v = type == 1 ? d[e + 8] : type == 3 ? u16(e + 8) : u32(e + 8);
+    if (v >= 8) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // "II" 0xBC and a version byte of 0 or 1 (the HD Photo container).
@@ -87,6 +106,7 @@ bool TryHDP(const uint8_t* d, size_t n) {
 
 bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
   if (!data || !TryHDP(data, size)) return Fail(params, "not a JPEG XR file");
+  if (!SaneDirectory(data, size)) return Fail(params, "the JPEG XR header is damaged");
   WMPStream* stream = nullptr;
   // The decoder only reads; the memory stream wants a mutable pointer.
   if (CreateWS_Memory(&stream, const_cast<uint8_t*>(data), size) != WMP_errSuccess || !stream)

@@ -255,6 +255,14 @@ TEST(PlatformCodecs, DamagedInputFailsWithAReason) {
   }
 }
 
+TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
+  // Found by fuzzing: an orientation of 0x04000000 trips an assertion in jxrlib.
+  TIEBitmap out;
+  TIOParams p;
+  EXPECT_FALSE(ReadFixture("jxr_bad_orientation.jxr", ReadHDP, out, p));
+  EXPECT_NE(p.ErrorReason.find("damaged"), std::string::npos) << p.ErrorReason;
+}
+
 TEST(PlatformCodecs, DdsRefusesSizesTheDataCannotHold) {
   std::vector<uint8_t> b = Fixture("gradient_magick_none.dds");
   ASSERT_GE(b.size(), 128u);
