@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
@@ -157,7 +158,12 @@ bool ReadCUR(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
 }
 
 bool WriteICO(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty() || bmp.Width() > 256 || bmp.Height() > 256) return false;
+  if (bmp.IsEmpty()) return false;
+  if (bmp.Width() > 256 || bmp.Height() > 256) {
+    params.ErrorReason = "an icon holds at most 256 x 256 pixels; this picture is " +
+                         std::to_string(bmp.Width()) + " x " + std::to_string(bmp.Height());
+    return false;
+  }
   const int w = bmp.Width(), h = bmp.Height();
   const TIEBitmap* alpha = bmp.AlphaChannelOrNull();
   TIEBitmap scratch;
