@@ -1,6 +1,6 @@
 // Composition benchmarks. Each reports `ratio`: our time over a baseline
-// timed in the same iterations (pixman compositing the same layers for the
-// merge, a memcpy of the back buffer for the display frame), so the figure
+// timed in the same iterations (pixman compositing the same layers on the
+// same number of threads for the merge, a memcpy of the back buffer for the display frame), so the figure
 // holds on a loaded machine. The display frame draws a 1024 x 768 document of
 // 10 image layers and 40 shape layers.
 #include <benchmark/benchmark.h>
@@ -121,6 +121,7 @@ struct PixmanDoc {
     opacity = pixman_image_create_solid_fill(&o);
   }
   ~PixmanDoc() {
+    for (Band& b : bands) pixman_image_unref(b.image);
     for (pixman_image_t* l : layers) pixman_image_unref(l);
     pixman_image_unref(dest);
     pixman_image_unref(opacity);
@@ -128,14 +129,38 @@ struct PixmanDoc {
   PixmanDoc(const PixmanDoc&) = delete;
   PixmanDoc& operator=(const PixmanDoc&) = delete;
 
-  // Starts from the background, as our merge starts from the document.
-  void Composite(const std::vector<LayerPlace>& at) {
-    std::memcpy(destPixels.data(), background.data(), background.size() * 4);
-    for (size_t i = 0; i < layers.size(); ++i)
-      pixman_image_composite32(PIXMAN_OP_OVER, layers[i], opacity, dest, 0, 0, 0, 0, at[i].x, at[i].y, kLayerW,
-                               kLayerH);
+  // Starts from the background, as our merge starts from the document. With
+  // more than one thread each composites every layer into its own band of
+  // rows, on the same pool our merge uses.
+  void Composite(const std::vector<LayerPlace>& at, int threads) {
+    if (int(bands.size()) != threads) MakeBands(threads);
+    const int w = kDocW;
+    zz::ParallelFor(threads, [&](int b) {
+      const Band& band = bands[size_t(b)];
+      std::memcpy(destPixels.data() + size_t(band.y0) * w, background.data() + size_t(band.y0) * w,
+                  size_t(band.y1 - band.y0) * w * 4);
+      for (size_t i = 0; i < layers.size(); ++i)
+        pixman_image_composite32(PIXMAN_OP_OVER, layers[i], opacity, band.image, 0, 0, 0, 0, at[i].x,
+                                 at[i].y - band.y0, kLayerW, kLayerH);
+    });
     benchmark::DoNotOptimize(destPixels.data());
     benchmark::ClobberMemory();
+  }
+
+  struct Band {
+    int y0, y1;
+    pixman_image_t* image;
+  };
+  std::vector<Band> bands;
+  void MakeBands(int n) {
+    for (Band& b : bands) pixman_image_unref(b.image);
+    bands.clear();
+    for (int i = 0; i < n; ++i) {
+      const int y0 = kDocH * i / n, y1 = kDocH * (i + 1) / n;
+      bands.push_back({y0, y1,
+                       pixman_image_create_bits(PIXMAN_x8r8g8b8, kDocW, y1 - y0,
+                                                destPixels.data() + size_t(y0) * kDocW, kDocW * 4)});
+    }
   }
 };
 
@@ -143,7 +168,8 @@ void BM_MergeAgainstPixman(benchmark::State& state) {
   static auto doc = MakeDocument(kDocW, kDocH, kLayerW, kLayerH, kMergeLayers, kOpacity);
   static PixmanDoc pix(*doc);
   const int saved = zz::PoolThreads();
-  zz::SetPoolThreads(int(state.range(0)));
+  const int threads = state.range(0) > 0 ? int(state.range(0)) : saved;
+  zz::SetPoolThreads(threads);
   zz::TIEBitmap out;
   double ours = 0, base = 0;
   for (auto _ : state) {
@@ -152,7 +178,7 @@ void BM_MergeAgainstPixman(benchmark::State& state) {
     benchmark::DoNotOptimize(out.GetScanline(0));
     ours += Seconds(t0);
     const auto t1 = Clock::now();
-    pix.Composite(kMergeLayers);
+    pix.Composite(kMergeLayers, threads);
     base += Seconds(t1);
   }
   zz::SetPoolThreads(saved);
@@ -160,6 +186,7 @@ void BM_MergeAgainstPixman(benchmark::State& state) {
   state.counters["ratio"] = base > 0 ? ours / base : 0;
   state.counters["ours_ms"] = ours / n * 1e3;
   state.counters["pixman_ms"] = base / n * 1e3;
+  state.counters["threads"] = threads;
 }
 
 // ---------------------------------------------------------------- display frame
@@ -224,8 +251,9 @@ void BM_DisplayFrame(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: merge threads (1 = the calling thread only).
-BENCHMARK(BM_MergeAgainstPixman)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: threads on both sides (1 = the calling thread only, 0 = the
+// pool's default, the cores).
+BENCHMARK(BM_MergeAgainstPixman)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: zoom in percent, layer caching (0 off, -1 every layer).
 BENCHMARK(BM_DisplayFrame)
     ->ArgNames({"zoom", "caching"})

@@ -1,18 +1,25 @@
 // Image input/output benchmarks: load and save of a 4096 x 3072 picture as
-// JPEG (quality 80) and PNG through TZuzirIzIO. Each reports `ratio`: our
-// time over the library called directly on the same pixels with the same
-// settings, timed in the same iterations so the figure holds on a loaded
-// machine.
+// JPEG (quality 80), PNG and PNG with alpha through TZuzirIzIO. Each reports
+// `ratio`: our time over the library called directly on the same pixels with
+// the same settings (libpng: its defaults, one thread), timed in the same
+// iterations so the figure holds on a loaded machine. BM_PngFileAgainstVips
+// saves to a file against the `vips copy in.v out.png` process (vips'
+// defaults, all its threads) and reports the size against ImageMagick's.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <png.h>
+
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/png_baseline.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 
@@ -22,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-constexpr int kW = 4096, kH = 3072;
+// The picture's size; `--smoke` (the ctest run) makes it small.
+int kW = 4096, kH = 3072;
 
 // A smooth gradient with noise on top, so neither codec has an easy time.
 const zz::TIEBitmap& Picture() {
@@ -41,6 +49,21 @@ const zz::TIEBitmap& Picture() {
           r[c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }
       }
+    }
+    return p;
+  }();
+  return *pic;
+}
+
+// The same picture with a varied alpha plane.
+const zz::TIEBitmap& PictureWithAlpha() {
+  static const std::unique_ptr<zz::TIEBitmap> pic = [] {
+    auto p = std::make_unique<zz::TIEBitmap>();
+    p->Assign(Picture());
+    zz::TIEBitmap* a = p->AlphaChannel();
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* r = a->GetScanline(y);
+      for (int x = 0; x < kW; ++x) r[x] = uint8_t(x < kW / 2 ? 255 : (x + y) * 255 / (kW + kH));
     }
     return p;
   }();
@@ -94,56 +117,6 @@ void JpegDecode(const std::vector<uint8_t>& file, std::unique_ptr<uint8_t[]>& pi
   jpeg_destroy_decompress(&ci);
 }
 
-void PngWrite(png_structp p, png_bytep d, png_size_t n) {
-  auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-  v->insert(v->end(), d, d + n);
-}
-
-// libpng's own defaults for level and filters, as the adapter.
-std::vector<uint8_t> PngEncode(const zz::TIEBitmap& b) {
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, PngWrite, nullptr);
-  png_set_IHDR(png, info, png_uint_32(b.Width()), png_uint_32(b.Height()), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  std::vector<png_bytep> rows(size_t(b.Height()));
-  for (int y = 0; y < b.Height(); ++y) rows[size_t(y)] = const_cast<uint8_t*>(b.GetScanline(y));
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-struct PngSource {
-  const uint8_t* data;
-  size_t pos;
-};
-
-void PngDecode(const std::vector<uint8_t>& file, std::unique_ptr<uint8_t[]>& pixels) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  PngSource src{file.data(), 0};
-  png_set_read_fn(png, &src, [](png_structp p, png_bytep d, png_size_t n) {
-    auto* s = static_cast<PngSource*>(png_get_io_ptr(p));
-    std::memcpy(d, s->data + s->pos, n);
-    s->pos += n;
-  });
-  png_read_info(png, info);
-  png_set_bgr(png);
-  png_read_update_info(png, info);
-  const size_t stride = png_get_rowbytes(png, info);
-  const png_uint_32 h = png_get_image_height(png, info);
-  pixels = std::make_unique_for_overwrite<uint8_t[]>(stride * h);
-  std::vector<png_bytep> rows(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.get() + stride * y;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-}
-
 // ---- the benchmarks ----------------------------------------------------
 
 void Report(benchmark::State& state, double ours, double base) {
@@ -153,10 +126,11 @@ void Report(benchmark::State& state, double ours, double base) {
   state.counters["library_ms"] = base / n * 1e3;
 }
 
+// range(0): the file type; range(1): 1 = the picture with alpha.
 void BM_Save(benchmark::State& state) {
   const zz::TIOFileType type = zz::TIOFileType(state.range(0));
   zz::TIEBitmap pic;
-  pic.Assign(Picture());
+  pic.Assign(state.range(1) ? PictureWithAlpha() : Picture());
   zz::TZuzirIzIO io;
   io.AttachedBitmap(&pic);
   io.Params().JPEG_Quality = 80;
@@ -168,7 +142,7 @@ void BM_Save(benchmark::State& state) {
     ours += Seconds(t0);
     benchmark::DoNotOptimize(out.data());
     t0 = Clock::now();
-    std::vector<uint8_t> direct = type == zz::ioJPEG ? JpegEncode(pic, 80) : PngEncode(pic);
+    std::vector<uint8_t> direct = type == zz::ioJPEG ? JpegEncode(pic, 80) : zz::bench::PngEncode(pic);
     base += Seconds(t0);
     benchmark::DoNotOptimize(direct.data());
     state.counters["bytes"] = double(out.size());
@@ -179,7 +153,7 @@ void BM_Save(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
   const zz::TIOFileType type = zz::TIOFileType(state.range(0));
-  const std::vector<uint8_t> file = type == zz::ioJPEG ? JpegEncode(Picture(), 80) : PngEncode(Picture());
+  const std::vector<uint8_t> file = type == zz::ioJPEG ? JpegEncode(Picture(), 80) : zz::bench::PngEncode(Picture());
   zz::TIEBitmap pic;
   zz::TZuzirIzIO io;
   io.AttachedBitmap(&pic);
@@ -193,16 +167,103 @@ void BM_Load(benchmark::State& state) {
     // A fresh picture each time, as a load makes one.
     std::unique_ptr<uint8_t[]> pixels;
     if (type == zz::ioJPEG) JpegDecode(file, pixels);
-    else PngDecode(file, pixels);
+    else zz::bench::PngDecode(file, pixels);
     base += Seconds(t0);
     benchmark::DoNotOptimize(pixels.get());
   }
   Report(state, ours, base);
 }
 
+// ---- against whole programs ---------------------------------------------
+
+bool Have(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The picture as a binary PPM (R, G, B), which both vips and ImageMagick read.
+bool WritePpm(const zz::TIEBitmap& b, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", b.Width(), b.Height());
+  std::vector<uint8_t> row(size_t(b.Width()) * 3);
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* s = b.GetScanline(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      row[size_t(x) * 3] = s[x * 3 + 2];
+      row[size_t(x) * 3 + 1] = s[x * 3 + 1];
+      row[size_t(x) * 3 + 2] = s[x * 3];
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+void BM_PngFileAgainstVips(benchmark::State& state) {
+  if (!Have("vips") || !Have("convert")) {
+    state.SkipWithError("vips or ImageMagick is not installed");
+    for (auto _ : state) {}
+    return;
+  }
+  char dirName[] = "/tmp/zz_bench_png_XXXXXX";
+  if (!mkdtemp(dirName)) {
+    state.SkipWithError("no temporary folder");
+    for (auto _ : state) {}
+    return;
+  }
+  const std::string dir = dirName;
+  const std::string ppm = dir + "/in.ppm", v = dir + "/in.v", ours = dir + "/ours.png";
+  const std::string vipsCmd = "vips copy " + v + " " + dir + "/vips.png";
+  const bool ready = WritePpm(Picture(), ppm) && std::system(("vips copy " + ppm + " " + v).c_str()) == 0 &&
+                     std::system(("convert " + ppm + " " + dir + "/im.png").c_str()) == 0;
+  zz::TIEBitmap pic;
+  pic.Assign(Picture());
+  zz::TZuzirIzIO io;
+  io.AttachedBitmap(&pic);
+  double ourTime = 0, base = 0;
+  for (auto _ : state) {
+    if (!ready) {
+      state.SkipWithError("could not prepare the peers' input");
+      break;
+    }
+    auto t0 = Clock::now();
+    if (!io.SaveToFile(ours, zz::ioPNG)) state.SkipWithError("save failed");
+    ourTime += Seconds(t0);
+    t0 = Clock::now();
+    if (std::system(vipsCmd.c_str()) != 0) state.SkipWithError("vips failed");
+    base += Seconds(t0);
+  }
+  if (ready) {
+    namespace fs = std::filesystem;
+    const double n = double(state.iterations());
+    state.counters["ratio"] = base > 0 ? ourTime / base : 0;
+    state.counters["ours_ms"] = ourTime / n * 1e3;
+    state.counters["vips_ms"] = base / n * 1e3;
+    state.counters["size_vs_magick"] = double(fs::file_size(ours)) / double(fs::file_size(dir + "/im.png"));
+    state.counters["size_vs_vips"] = double(fs::file_size(ours)) / double(fs::file_size(dir + "/vips.png"));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Save)->Arg(zz::ioJPEG)->Arg(zz::ioPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)
+    ->Args({zz::ioJPEG, 0})
+    ->Args({zz::ioPNG, 0})
+    ->Args({zz::ioPNG, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PngFileAgainstVips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Arg(zz::ioJPEG)->Arg(zz::ioPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      kW = 512;
+      kH = 384;
+    }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,7 +6,11 @@
 // 40 shape layers of 100..300 pixels (several catalogue shapes, gradients,
 // borders), 20 of the 50 rotated; the dragged 100 x 100 shape on top.
 // Arguments: zoom (0 = the fit zoom of a 1226 x 449 view), layer caching
-// (0 off, -1 every layer).
+// (0 off, -1 every layer), threads of the program's pool (0 = its default,
+// the cores; every row reports the count it used).
+//
+// BM_Frame: a whole frame at a zoom, either right after a zoom change (the
+// caches were filled at another zoom) or with caches warm.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 
 #include "layers/image_layer.h"
 #include "layers/layer_factory.h"
+#include "document/thread_pool.h"
 #include "layers/shape_layer.h"
 #include "view/view.h"
 
@@ -87,7 +92,16 @@ struct TScene {
   ~TScene() { view.SetHost(nullptr); }
 };
 
+// Sets the pool for one benchmark and restores it after.
+struct TPoolFor {
+  int saved = PoolThreads();
+  int used;
+  explicit TPoolFor(int64_t n) : used(n > 0 ? int(n) : saved) { SetPoolThreads(used); }
+  ~TPoolFor() { SetPoolThreads(saved); }
+};
+
 void BM_DragStep(benchmark::State& state) {
+  const TPoolFor pool(state.range(2));
   TScene scene(static_cast<int32_t>(state.range(1)));
   TZuzirIzView& v = scene.view;
   if (state.range(0) == 0) v.Fit();
@@ -117,14 +131,58 @@ void BM_DragStep(benchmark::State& state) {
   state.counters["steps_per_s"] = double(state.iterations()) / ours;
   state.counters["ratio"] = base > 0 ? ours / base : 0;
   state.counters["zoom"] = v.Zoom();
+  state.counters["threads"] = pool.used;
+}
+
+// Arguments: zoom, cold (1: the frame after a zoom change), threads.
+void BM_Frame(benchmark::State& state) {
+  const TPoolFor pool(state.range(2));
+  TScene scene(-1);
+  TZuzirIzView& v = scene.view;
+  const double zoom = double(state.range(0)), other = zoom == 100 ? 58 : 100;
+  const bool cold = state.range(1) != 0;
+  v.SetZoom(zoom);
+  TIEBitmap buffer(v.ClientWidth(), v.ClientHeight(), TColor(0), 255);
+  std::vector<uint8_t> from(size_t(buffer.RowLen()) * buffer.Height()), to(from.size());
+  v.PaintToEx(buffer, nullptr, true, true);  // warm
+  double ours = 0, base = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      v.SetZoom(other);
+      v.PaintToEx(buffer, nullptr, true, true);  // the caches now hold the other zoom
+      state.ResumeTiming();
+    }
+    const auto t0 = Clock::now();
+    if (cold) v.SetZoom(zoom);
+    v.PaintToEx(buffer, nullptr, true, true);
+    const auto t1 = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    const auto t2 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    base += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["fps"] = double(state.iterations()) / ours;
+  state.counters["ms_per_frame"] = ours * 1000.0 / double(state.iterations());
+  state.counters["ratio"] = base > 0 ? ours / base : 0;
+  state.counters["threads"] = pool.used;
 }
 
 BENCHMARK(BM_DragStep)
-    ->ArgNames({"zoom", "caching"})
-    ->Args({100, 0})
-    ->Args({0, 0})
-    ->Args({100, -1})
-    ->Args({0, -1})
+    ->ArgNames({"zoom", "caching", "threads"})
+    ->Args({100, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({100, -1, 0})
+    ->Args({0, -1, 0})
+    ->Args({0, -1, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->ArgNames({"zoom", "cold", "threads"})
+    ->Args({100, 1, 0})
+    ->Args({58, 1, 0})
+    ->Args({58, 1, 1})
+    ->Args({58, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
