@@ -42,7 +42,7 @@ bool TIEDAZFormat::Load(const uint8_t* Data, size_t Size, TIELayerStack& Stack, 
   }
   bool ok = false;
   try {
-    TIEStream s(std::vector<uint8_t>(Data, Data + Size));
+    TIEStream s = TIEStream::View(Data, Size);
     ok = LayersLoadFromStream(Stack, s, Append, Progress, &Params);
     if (!ok) SetDamaged(Params, "the header is not readable");
   } catch (const std::bad_alloc&) {
@@ -58,7 +58,7 @@ bool TIEDAZFormat::Load(const uint8_t* Data, size_t Size, TIELayerStack& Stack, 
 bool TIEDAZFormat::LoadPicture(const uint8_t* Data, size_t Size, TIEBitmap& Out, TIOParams& Params) const {
   if (!Params.DAZ_GetThumbnail || Size > kMaxDAZFileSize) return false;
   try {
-    TIEStream s(std::vector<uint8_t>(Data, Data + Size));
+    TIEStream s = TIEStream::View(Data, Size);
     TIEDAZHeader h;
     TIEBitmap thumb;
     if (!DAZReadHeader(s, h, &thumb) || thumb.Width() <= 1) return false;

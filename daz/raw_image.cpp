@@ -162,11 +162,14 @@ bool ReadRawImage(TIEStream& s, size_t End, TIEBitmap& Bitmap) {
     const uint64_t alphaBytes = uint64_t(h.Height) * uint64_t(h.AlphaRowLen);
     if (alphaBytes + 1 > avail - at) throw EIEException(kCorruptStream);
     if (!out.IsEmpty()) {
-      TIEBitmap* a = out.AlphaChannel();
+      TIEBitmap* a = out.AlphaChannelForOverwrite();
       if (!a || a->IsEmpty()) throw EIEException(kCorruptStream);
       const size_t copy = size_t(std::min<int64_t>(h.AlphaRowLen, a->RowLen()));
-      for (int y = 0; y < h.Height; ++y)
-        std::memcpy(a->GetScanline(y), src + at + size_t(y) * size_t(h.AlphaRowLen), copy);
+      for (int y = 0; y < h.Height; ++y) {
+        uint8_t* row = a->GetScanline(y);
+        std::memcpy(row, src + at + size_t(y) * size_t(h.AlphaRowLen), copy);
+        if (copy < size_t(a->RowLen())) std::memset(row + copy, 255, size_t(a->RowLen()) - copy);
+      }
       TIEBitmapAccess::SetFull(*a, src[at + size_t(alphaBytes)] != 0);
     }
     at += size_t(alphaBytes) + 1;

@@ -1,5 +1,6 @@
 #include "daz/stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,10 +8,32 @@
 
 namespace zz {
 
+TIEStream TIEStream::View(const uint8_t* Data, size_t Size) {
+  TIEStream s;
+  static const uint8_t kEmpty = 0;
+  s.fView = Data ? Data : &kEmpty;
+  s.fViewSize = Data ? Size : 0;
+  return s;
+}
+
+void TIEStream::Own() const {
+  if (!fView) return;
+  fData.assign(fView, fView + fViewSize);
+  fView = nullptr;
+}
+
 void TIEStream::WriteBytes(const void* p, size_t n) {
   if (n == 0) return;
-  if (fPos + n > fData.size()) fData.resize(fPos + n);
-  std::memcpy(fData.data() + fPos, p, n);
+  Own();
+  const auto* b = static_cast<const uint8_t*>(p);
+  if (fPos >= fData.size()) {
+    fData.resize(fPos);  // a gap left by seeking beyond the end reads as zeros
+    fData.insert(fData.end(), b, b + n);  // appending: no zero fill to overwrite
+  } else {
+    const size_t inside = std::min(n, fData.size() - fPos);
+    std::memcpy(fData.data() + fPos, b, inside);
+    fData.insert(fData.end(), b + inside, b + n);
+  }
   fPos += n;
 }
 
@@ -53,18 +76,18 @@ void TIEStream::Require(size_t n) const {
 
 void TIEStream::ReadBytes(void* p, size_t n) {
   Require(n);
-  if (n) std::memcpy(p, fData.data() + fPos, n);
+  if (n) std::memcpy(p, Bytes() + fPos, n);
   fPos += n;
 }
 
 uint8_t TIEStream::ReadByte() {
   Require(1);
-  return fData[fPos++];
+  return Bytes()[fPos++];
 }
 
 int32_t TIEStream::ReadInt32() {
   Require(4);
-  const uint8_t* b = fData.data() + fPos;
+  const uint8_t* b = Bytes() + fPos;
   fPos += 4;
   return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
                               (uint32_t(b[3]) << 24));
@@ -73,7 +96,8 @@ int32_t TIEStream::ReadInt32() {
 double TIEStream::ReadDouble() {
   Require(8);
   uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= uint64_t(fData[fPos + i]) << (8 * i);
+  const uint8_t* b = Bytes() + fPos;
+  for (int i = 0; i < 8; ++i) u |= uint64_t(b[i]) << (8 * i);
   fPos += 8;
   double v;
   std::memcpy(&v, &u, 8);
@@ -88,8 +112,9 @@ std::string TIEStream::ReadWideString() {
   if (n < 0) throw EIEException(kCorruptStream);
   Require(static_cast<size_t>(n) * 2);
   std::u16string w(static_cast<size_t>(n), u'\0');
+  const uint8_t* b = Bytes() + fPos;
   for (int32_t i = 0; i < n; ++i)
-    w[static_cast<size_t>(i)] = static_cast<char16_t>(fData[fPos + 2 * i] | (fData[fPos + 2 * i + 1] << 8));
+    w[static_cast<size_t>(i)] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
   fPos += static_cast<size_t>(n) * 2;
   return Utf16ToUtf8(w);
 }

@@ -1,7 +1,9 @@
 // TIEStream: the seekable little-endian byte stream that DAZ files and undo
 // snapshots are written to and read from. It lives in memory so a document is
 // written in one pass with back-patched lengths and reaches the disk in one
-// atomic write. Every read is checked against the bytes that remain.
+// atomic write. Every read is checked against the bytes that remain. A
+// stream may also read bytes it does not own (a file already in memory)
+// without copying them.
 #pragma once
 
 #include <cstddef>
@@ -15,18 +17,31 @@ class TIEStream {
  public:
   TIEStream() = default;
   explicit TIEStream(std::vector<uint8_t> data) : fData(std::move(data)) {}
+  // Reads the Size bytes at Data, which must outlive the stream and stay
+  // unchanged; they are copied only if the stream is written to or its
+  // Data() is asked for.
+  static TIEStream View(const uint8_t* Data, size_t Size);
 
-  size_t Size() const { return fData.size(); }
+  size_t Size() const { return fView ? fViewSize : fData.size(); }
   size_t Position() const { return fPos; }
   // Seeking beyond the end is allowed for writing; reads there fail.
   void Seek(size_t pos) { fPos = pos; }
-  size_t Remaining() const { return fPos < fData.size() ? fData.size() - fPos : 0; }
-  const std::vector<uint8_t>& Data() const { return fData; }
-  std::vector<uint8_t>& Data() { return fData; }
-  const uint8_t* Current() const { return fData.data() + fPos; }
+  size_t Remaining() const { return fPos < Size() ? Size() - fPos : 0; }
+  const std::vector<uint8_t>& Data() const {
+    Own();
+    return fData;
+  }
+  std::vector<uint8_t>& Data() {
+    Own();
+    return fData;
+  }
+  const uint8_t* Current() const { return Bytes() + fPos; }
 
   // Room for Bytes in all without regrowing.
-  void Reserve(size_t Bytes) { fData.reserve(Bytes); }
+  void Reserve(size_t Bytes) {
+    Own();
+    fData.reserve(Bytes);
+  }
 
   // --- writing at the position (the stream grows as needed)
   void WriteBytes(const void* p, size_t n);
@@ -54,7 +69,13 @@ class TIEStream {
   void Require(size_t n) const;
 
  private:
-  std::vector<uint8_t> fData;
+  const uint8_t* Bytes() const { return fView ? fView : fData.data(); }
+  // Turns a view into a stream of its own bytes.
+  void Own() const;
+
+  mutable std::vector<uint8_t> fData;
+  mutable const uint8_t* fView = nullptr;
+  size_t fViewSize = 0;
   size_t fPos = 0;
 };
 

@@ -306,6 +306,18 @@ bool TIEBitmap::HasAlphaChannel(bool Validate) {
   return fAlphaChannel != nullptr;
 }
 
+TIEBitmap* TIEBitmap::AlphaChannelForOverwrite() {
+  if (fIsAlpha) return nullptr;
+  if (!fAlphaChannel) {
+    auto a = std::make_unique<TIEBitmap>();
+    a->fIsAlpha = true;
+    a->fLocation = fLocation == ieTBitmap ? ieMemory : fLocation;
+    if (!a->Allocate(fWidth, fHeight, ie8g, -1, 255)) return nullptr;
+    fAlphaChannel = std::move(a);
+  }
+  return fAlphaChannel.get();
+}
+
 TIEBitmap* TIEBitmap::AlphaChannel() {
   if (fIsAlpha) return nullptr;
   if (!fAlphaChannel) {

@@ -171,6 +171,9 @@ class TIEBitmap {
   // Created (all 255, same size) on first request; nullptr for a bitmap that is
   // itself an alpha channel.
   TIEBitmap* AlphaChannel();
+  // As AlphaChannel, but a new channel's pixels are left unset: for readers
+  // that write every row of it next. nullptr also when it cannot be reserved.
+  TIEBitmap* AlphaChannelForOverwrite();
   const TIEBitmap* AlphaChannelOrNull() const { return fAlphaChannel.get(); }
   // Drops the alpha channel. With Merge, ie24RGB and ie32RGB pixels are first
   // flattened onto BackgroundColor per channel as c := b + (((c - b) *
