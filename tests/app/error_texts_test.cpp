@@ -42,14 +42,14 @@ QByteArray Chunk(const char* Type, const QByteArray& Data) {
 
 // A PNG of 16384 x 16384 RGB pixels (768 MiB), padded with a private chunk to
 // a size that could plausibly hold them, so only the allocation refuses it.
-QByteArray HugePng() {
+[[maybe_unused]] QByteArray HugePng() {
   const QByteArray ihdr = BigEndian(16384) + BigEndian(16384) + QByteArray("\x08\x02\0\0\0", 5);
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("prIv", QByteArray(800 << 10, 0)) +
          Chunk("IDAT", QByteArray("\x78\x9c\x03\0\0\0\0\x01", 8)) + Chunk("IEND", QByteArray());
 }
 
 // The address space in use now, in bytes.
-rlim_t AddressSpaceInUse() {
+[[maybe_unused]] rlim_t AddressSpaceInUse() {
   QFile statm("/proc/self/statm");
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) * static_cast<rlim_t>(getpagesize());
