@@ -213,10 +213,11 @@ void DrawPointsPath(TIECanvas* Canvas, int X, int Y, int W, int H, double XScale
 
   W -= 1;
   H -= 1;
-  const int A = ((360 - Angle) % 360 + 360) % 360;
+  const int A = ((360 - Angle % 360) % 360 + 360) % 360;
   // A negative width would push the outline out of its box.
-  int width = LineColor == clNone ? 0 : std::max(0, LineWidth);
-  if (width > 0 && ScaleBorder) width = std::max(1, IERound(std::min(XScale, YScale) * width));
+  int width = LineColor == clNone ? 0 : std::clamp(LineWidth, 0, kMaxStrokeWidth);
+  if (width > 0 && ScaleBorder)
+    width = std::clamp(IERound(std::min(XScale, YScale) * width), 1, kMaxStrokeWidth);
   const bool gradient = UsesGradient(FillGradient, FillColor, FillColor2);
 
   bool flipX = false, flipY = false, swap = false;
@@ -342,7 +343,7 @@ void DrawSimpleShape(TIECanvas& Canvas, int X, int Y, bool AntiAlias, int Corner
   TSmoothingGuard smoothing(Canvas, smooth ? iesmBestRenderingQuality : iesmBestPerformance);
   if (W == 1 || H == 1) Shape = kSimpleShapeRectangle;
 
-  const int width = BorderColor == clNone ? 0 : std::max(0, BorderWidth);
+  const int width = BorderColor == clNone ? 0 : std::clamp(BorderWidth, 0, kMaxStrokeWidth);
   TIECanvasPen& pen = Canvas.Pen();
   pen.Clear = width <= 0;
   pen.Style = iegpSolid;

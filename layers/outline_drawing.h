@@ -21,6 +21,10 @@ inline constexpr int kDrawModeCopy = 1;
 inline constexpr int kDrawModeSize = 2;
 inline constexpr int kDrawModeCalculate = 3;
 
+// Strokes wider than this cover the largest drawable surface (32767 pixels a
+// side) several times over; wider stored widths draw as this one.
+inline constexpr int kMaxStrokeWidth = 1 << 16;
+
 // Smoothing of an outline by curving: tolerance of the flattened curve.
 inline constexpr double kCurveFlatteningTolerance = 0.25;
 

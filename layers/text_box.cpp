@@ -27,8 +27,10 @@ constexpr size_t kLinearTruncateLimit = 256;
 constexpr const char* kEllipsis = "...";
 // Shrinking steps one unit at a time over at most this many font heights.
 constexpr int kShrinkUnitSteps = 16;
-// The canvas draws no larger em height than this.
-constexpr int kMaxFontHeight = 10000;
+// The canvas draws no larger em height than this: a few letters at this
+// height already fill a surface of tens of megapixels, and stored heights
+// up to 2^31 must not demand gigabytes.
+constexpr int kMaxFontHeight = 4096;
 constexpr int32_t kNoRect = -99999;
 
 // |cos a| and |sin a| of whole degrees, exact at the quarter turns.
@@ -172,7 +174,10 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
   const double k = P.ScaleBorder ? minScale : 1.0;
 
   // 2. Glyph styling at the font's scale.
-  const int stylingWidth = P.TextStyling ? P.TextStyling->BorderWidth() : 0;
+  // Stored widths beyond what can be drawn are held to it, so the insets and
+  // paddings below stay within range.
+  const int stylingWidth =
+      std::clamp(P.TextStyling ? P.TextStyling->BorderWidth() : 0, -kMaxStrokeWidth, kMaxStrokeWidth);
   if (P.TextStyling) cv.TextStyling().Assign(*P.TextStyling);
   else cv.TextStyling().Reset();
   cv.TextStyling().SetBorderWidth(IERound(stylingWidth * q));
@@ -181,7 +186,8 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
   // 3. Frame inset.
   const bool frameVisible = P.BorderColor != clNone && P.BorderWidth >= 1;
   const bool hasFill = P.FillColor != clNone;
-  const int inset = frameVisible ? IERound((P.BorderWidth + 3) * k) : 0;
+  const int inset =
+      frameVisible ? IERound((std::min(P.BorderWidth, kMaxStrokeWidth) + 3.0) * k) : 0;
 
   // 4. Side padding.
   int pad;
@@ -245,7 +251,7 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
   if (!sizing && !P.WordWrap && !text.empty()) {
     double e = Wb;
     if (P.OverflowWidthLimit > 0) e = P.OverflowWidthLimit;
-    else if (a % 180 != 0) e = ExtentAlong(Wb, Hb, a - P.ShapeAngle);
+    else if (a % 180 != 0) e = ExtentAlong(Wb, Hb, a - P.ShapeAngle % 360);
     e = e - 2 * inset - mx;
     switch (P.Overflow) {
       case ieoShrink: {

@@ -446,3 +446,63 @@ TEST(DegenerateInput, PicturesBeyondTheCanvasLimitDrawNothing) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+// Widths, angles and font heights at the ends of their stored types draw
+// without overflow and in bounded time (found by fuzzing DAZ records).
+TEST(DegenerateInput, ExtremeStoredWidthsAnglesAndFontsDraw) {
+  const int32_t widths[] = {INT32_MAX, INT32_MIN, INT32_MAX - 2};
+  for (int32_t w : widths) {
+    SCOPED_TRACE(w);
+    for (TIELayerKind k : {ielkShape, ielkPolyline, ielkText}) {
+      auto l = Make(k);
+      l->SetBorderColor(clRed);
+      l->SetBorderWidth(w);
+      EXPECT_NO_THROW(DrawEveryWay(*l)) << int(k);
+    }
+    TIELineLayer line(nullptr);
+    line.SetLineWidth(w);
+    line.SetLabelText("label");
+    line.SetLabelBorderWidth(w);
+    EXPECT_NO_THROW(DrawEveryWay(line));
+    TIETextLayer text(nullptr);
+    TIECanvasTextStyling s;
+    s.SetBorderWidth(w);
+    text.TextStyling().Assign(s);
+    text.SetText("styled");
+    EXPECT_NO_THROW(DrawEveryWay(text));
+  }
+  for (double r : {-1e308, 1e308, -2147483648.0, 4294967296.0, kNaN, kInf}) {
+    SCOPED_TRACE(r);
+    TIETextLayer text(nullptr);
+    text.SetBorderColor(clRed);
+    text.SetBorderRotate(r);
+    text.SetText("turned");
+    EXPECT_NO_THROW(DrawEveryWay(text));
+  }
+  // Font heights: the layout stays within a bounded size (a few letters at
+  // the largest drawable height), and drawing it small stays cheap.
+  for (int32_t h : {INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(h);
+    TIELineLayer line(nullptr);
+    line.SetLabelText("huge");
+    TIEFont f = line.LabelFont();
+    f.SetHeight(h);
+    line.SetLabelFont(f);
+    TIETextLayer text(nullptr);
+    text.Font()->SetHeight(h);
+    text.SetText("huge");
+    text.SetAutoSize(true);
+    for (TIELayer* l : {static_cast<TIELayer*>(&line), static_cast<TIELayer*>(&text)}) {
+      l->Update(true);
+      EXPECT_LE(int64_t(l->Width()) * l->Height(), int64_t(1) << 26);
+      std::unique_ptr<TIEBitmap> out;
+      EXPECT_NO_THROW(l->RenderContent(out, 200, 100, false, true, false, kDrawModeView));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zz
