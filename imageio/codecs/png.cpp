@@ -1,6 +1,7 @@
 // PNG reading through libpng (the writer is png_write.cpp). libpng reports errors by longjmp, so every object that
 // must be cleaned up lives in a state struct outside the setjmp frame.
 #include <csetjmp>
+#include <string>
 
 #include <png.h>
 
@@ -66,11 +67,37 @@ void StoreRow(const uint8_t* src, int w, int ch, int bytes, bool hasAlpha, bool 
   }
 }
 
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The whole file is at hand, so a chunk that claims more bytes than remain
+// is refused here, before libpng reserves memory for its claim. Returns the
+// reason, or an empty string when every chunk up to IEND (or the end) fits.
+std::string ChunkThatDoesNotFit(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  while (size - pos >= 8) {
+    const uint32_t len = BigEndian32(data + pos);
+    const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
+    const size_t remain = size - pos - 8;
+    if (len > 0x7FFFFFFFu || size_t(len) + 4 > remain) {
+      std::string t;
+      for (char c : type) t += (c >= 0x20 && c < 0x7F) ? c : '?';
+      return "the PNG chunk \"" + t + "\" claims " + std::to_string(len) + " bytes but only " +
+             std::to_string(remain < 4 ? 0 : remain - 4) + " remain";
+    }
+    if (type == "IEND") break;
+    pos += size_t(len) + 12;
+  }
+  return {};
+}
+
 bool Decode(ReadState& s, TIOParams& params) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_set_read_fn(s.png, &s.reader, ReadCallback);
   png_set_user_limits(s.png, kMaxBitmapSide, kMaxBitmapSide);
   png_set_chunk_malloc_max(s.png, 64u << 20);
+  png_set_chunk_cache_max(s.png, 1000);  // ancillary chunks kept (text, sPLT, unknown)
   png_read_info(s.png, s.info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, ctype = 0, interlace = 0;
@@ -154,6 +181,10 @@ bool ReadPNG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   s.info = png_create_info_struct(s.png);
   if (!s.info) return false;
   s.reader = {data, size, 0};
+  if (std::string bad = ChunkThatDoesNotFit(data, size); !bad.empty()) {
+    params.ErrorReason = bad;
+    return false;
+  }
   TIOParams p = params;
   if (!Decode(s, p)) {
     // Only the reason of the failure reaches the caller's parameters.

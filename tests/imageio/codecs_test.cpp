@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <functional>
@@ -383,6 +384,49 @@ TEST(LibraryCodecs, HugeClaimsAreRefused) {
   put32(20, 100000);
   TIEBitmap out;
   EXPECT_FALSE(ReadPNG(png.data(), png.size(), out, p));
+}
+
+// A chunk after IHDR, with its CRC right, so only its length can stop it.
+std::vector<uint8_t> PngWithChunk(const char* type, uint32_t claimed, const std::string& body) {
+  TIEBitmap src(2, 2, ie24RGB, 0.0);
+  TIOParams p;
+  std::vector<uint8_t> png;
+  EXPECT_TRUE(WritePNG(src, p, png));
+  std::vector<uint8_t> chunk;
+  for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(claimed >> (24 - 8 * i)));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
+  for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // signature 8 + IHDR 25
+  return png;
+}
+
+// A small file whose text chunk claims 1.86 GB made libpng reserve it all;
+// a chunk longer than the rest of the file is refused before that.
+TEST(PngCodec, ChunksLongerThanTheFileAreRefusedWithTheReason) {
+  const std::string text = "Comment\0hello";
+  const struct Case {
+    const char* type;
+    uint32_t claimed;
+    bool reads;
+  } cases[] = {{"tEXt", uint32_t(text.size()), true},
+               {"tEXt", 1860000000u, false},
+               {"zTXt", 4000u, false},
+               {"tEXt", 0x80000000u, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.claimed));
+    const std::vector<uint8_t> png = PngWithChunk(c.type, c.claimed, text);
+    TIEBitmap out;
+    TIOParams p;
+    EXPECT_EQ(ReadPNG(png.data(), png.size(), out, p), c.reads);
+    if (c.reads) {
+      EXPECT_EQ(out.Width(), 2);
+    } else {
+      EXPECT_NE(p.ErrorReason.find(std::string("\"") + c.type + "\" claims"), std::string::npos)
+          << p.ErrorReason;
+    }
+  }
 }
 
 // Found by fuzzing: 148 bytes claiming a 16647 x 64260 picture reserved over
