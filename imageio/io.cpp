@@ -80,6 +80,7 @@ TIOParams WorkingCopy(const TIOParams& p) {
   w.ErrorReason.clear();
   w.ErrorKind = ioeNone;
   w.ICC_Present = false;  // set again by the reader that finds one
+  w.DamageReason.clear();
   return w;
 }
 
@@ -89,6 +90,7 @@ void TZuzirIzIO::Begin() {
   if (fDepth > 0) return;
   fLastError.clear();
   fLastErrorKind = ioeNone;
+  fLastDamage.clear();
   fParams.ErrorReason.clear();
   fParams.ErrorKind = ioeNone;
 }
@@ -180,6 +182,7 @@ bool TZuzirIzIO::DecodeInto(const uint8_t* data, size_t size, TIOFileType FileTy
   }
   // A layered load names no document yet: the caller gives it the file's name.
   if (IELayeredFormatOf(FileType)) p.FileName = fParams.FileName;
+  fLastDamage = p.DamageReason;
   fParams = p;
   fParams.FileType = FileType;
   return true;
@@ -249,7 +252,11 @@ bool TZuzirIzIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   // "::n" picks the image for this open only, so that a later plain name
   // does not silently read a stale page number.
   if (indexed) fParams.ImageIndex = savedIndex;
-  if (ok) Begin();  // an attempt by extension may have failed first
+  if (ok) {  // an attempt by extension may have failed first
+    std::string damage = std::move(fLastDamage);
+    Begin();
+    fLastDamage = std::move(damage);
+  }
   fAborting = !ok;
   Finish(ok ? ioFinishOK : ioFinishNoFormat);
   return ok;

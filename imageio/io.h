@@ -79,6 +79,10 @@ class TZuzirIzIO {
   // Why the last operation failed, "" after a success.
   const std::string& LastError() const { return fLastError; }
   TIOErrorKind LastErrorKind() const { return fLastErrorKind; }
+  // What is wrong with the picture the last load delivered when it was
+  // decoded with missing or corrupt data; "" when it is whole or nothing
+  // was loaded.
+  const std::string& LastDamage() const { return fLastDamage; }
 
   TIEIOHost* Host() const { return fHost; }
   void SetHost(TIEIOHost* Host) { fHost = Host; }
@@ -131,6 +135,7 @@ class TZuzirIzIO {
   TIEBitmap* fAttached = nullptr;
   std::string fLastError;
   TIOErrorKind fLastErrorKind = ioeNone;
+  std::string fLastDamage;
   int32_t fDepth = 0;  // nested loads report no end of work of their own
 };
 

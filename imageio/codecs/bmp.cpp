@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
@@ -46,7 +47,10 @@ struct TChannelMask {
 };
 
 // Expands RLE4/RLE8 into one index byte per pixel, rows bottom-up as stored.
-bool DecodeRle(TByteReader& r, bool rle4, int w, int h, std::vector<uint8_t>& idx) {
+// Data that ends before the last row keeps the rows it has; `damage` then
+// says how much is missing.
+bool DecodeRle(TByteReader& r, bool rle4, int w, int h, std::vector<uint8_t>& idx,
+               std::string& damage) {
   idx.assign(static_cast<size_t>(w) * h, 0);
   int x = 0, y = 0;
   auto put = [&](uint8_t v) {
@@ -54,7 +58,14 @@ bool DecodeRle(TByteReader& r, bool rle4, int w, int h, std::vector<uint8_t>& id
     ++x;
   };
   while (y < h) {
-    if (r.Remaining() < 2) return y > 0 || x > 0;  // tolerate a missing end marker
+    if (r.Remaining() < 2) {
+      if (y == 0 && x == 0) return false;
+      // Only a missing end marker after the last row is harmless.
+      if (y < h - 1 || x < w)
+        damage = "the compressed data holds only " + std::to_string(y) + " of " +
+                 std::to_string(h) + " rows";
+      return true;
+    }
     uint8_t n = r.U8(), v = r.U8();
     if (n > 0) {
       for (int i = 0; i < n && x < w; ++i) put(rle4 ? ((i & 1) ? (v & 15) : (v >> 4)) : v);
@@ -84,7 +95,7 @@ bool DecodeRle(TByteReader& r, bool rle4, int w, int h, std::vector<uint8_t>& id
 namespace small_codec {
 
 bool DecodeDib(const uint8_t* dib, size_t dibSize, int64_t pixelOffset, bool iconMode,
-               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native) {
+               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native, std::string& damage) {
   TByteReader r(dib, dibSize);
   const uint32_t hdrSize = r.U32LE();
   if (r.Failed() || hdrSize < 12 || hdrSize > dibSize) return false;
@@ -196,7 +207,7 @@ bool DecodeDib(const uint8_t* dib, size_t dibSize, int64_t pixelOffset, bool ico
     if (w * h > kRleFreePixels && w * h / kMaxRlePixelsPerByte > static_cast<int64_t>(px.Remaining()))
       return false;
     topDown = false;
-    if (!DecodeRle(px, compression == kBiRLE4, W, H, rle)) return false;
+    if (!DecodeRle(px, compression == kBiRLE4, W, H, rle, damage)) return false;
   } else {
     const int64_t need = rowBytes * (h - 1) + (w * bpp + 7) / 8;
     if (need > static_cast<int64_t>(px.Remaining())) return false;
@@ -291,10 +302,13 @@ bool ReadBMP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   TIEBitmap tmp;
   TIEPixelFormat native = ie24RGB;
   const int64_t rel = static_cast<int64_t>(offBits) - 14;
-  if (!DecodeDib(data + 14, size - 14, rel, false, params.BMP_HandleTransparency, tmp, native))
+  std::string damage;
+  if (!DecodeDib(data + 14, size - 14, rel, false, params.BMP_HandleTransparency, tmp, native,
+                 damage))
     return false;
   if (!Commit(tmp, out, params, native)) return false;
   params.ImageCount = 1;
+  params.DamageReason = damage;
   return true;
 }
 

@@ -28,11 +28,16 @@ struct TEntry {
   int Bits = 0;
   int FileOrder = 0;
   bool Png = false;
+  // The file ends before the entry's data does; reading it is an error of
+  // its own, never a reason to hand out another entry instead.
+  bool Truncated = false;
 };
 
 bool IsPng(const uint8_t* p, size_t n) { return n >= 8 && std::memcmp(p, kPngSignature, 8) == 0; }
 
-// Reads the directory; entries whose data lies outside the file are dropped.
+// Reads the directory. Entries that cannot be pictures are dropped; entries
+// cut off by the end of the file stay, marked, so the indices keep meaning
+// what the directory says.
 bool ReadDirectory(const uint8_t* data, size_t size, int wantType, std::vector<TEntry>& entries) {
   TByteReader r(data, size);
   const uint16_t reserved = r.U16LE(), type = r.U16LE(), count = r.U16LE();
@@ -47,10 +52,15 @@ bool ReadDirectory(const uint8_t* data, size_t size, int wantType, std::vector<T
     e.Size = r.U32LE();
     e.Offset = r.U32LE();
     e.FileOrder = i;
-    if (e.Offset < 6 || e.Offset >= size || e.Size > size - e.Offset || e.Size < 12) continue;
+    if (e.Offset < 6 || e.Size < 12) continue;
     e.Width = w ? w : 256;
     e.Height = h ? h : 256;
     e.Bits = type == 1 ? dirBits : 0;
+    if (e.Offset >= size || e.Size > size - e.Offset) {
+      e.Truncated = true;
+      entries.push_back(e);
+      continue;
+    }
     const uint8_t* p = data + e.Offset;
     // The picture's own header is more reliable than the directory.
     if (IsPng(p, e.Size)) {
@@ -120,17 +130,26 @@ bool ReadIconFile(const uint8_t* data, size_t size, int wantType, TIEBitmap& out
   const int index = params.ImageIndex;
   if (index < 0 || index >= static_cast<int>(entries.size())) return false;
   const TEntry& e = entries[static_cast<size_t>(index)];
+  if (e.Truncated) {
+    const uint64_t end = uint64_t(e.Offset) + e.Size;
+    params.ErrorReason = "the file ends " + std::to_string(end - std::min<uint64_t>(end, size)) +
+                         " bytes before the end of picture " + std::to_string(index + 1) + " (" +
+                         std::to_string(e.Width) + " x " + std::to_string(e.Height) + ")";
+    return false;
+  }
   const uint8_t* p = data + e.Offset;
   TIEBitmap tmp;
   TIEPixelFormat native = ie24RGB;
+  std::string damage;
   if (e.Png) {
     if (!DecodePng(p, e.Size, tmp)) return false;
     native = tmp.HasAlphaChannel() ? ie32RGB : ie24RGB;
-  } else if (!DecodeDib(p, e.Size, -1, true, true, tmp, native)) {
+  } else if (!DecodeDib(p, e.Size, -1, true, true, tmp, native, damage)) {
     return false;
   }
   if (!Commit(tmp, out, params, native)) return false;
   params.ImageCount = static_cast<int32_t>(entries.size());
+  params.DamageReason = damage;
   return true;
 }
 

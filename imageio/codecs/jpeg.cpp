@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -21,7 +22,27 @@ struct ErrorMgr {
   jmp_buf jump;
   int warnings = 0;
   bool truncated = false;
+  // libjpeg's words for the first sign of corrupt entropy data (it goes on
+  // decoding, filling or shifting the blocks it lost), and how many followed.
+  std::string damage;
+  int damageCount = 0;
 };
+
+// Warnings after which the decoded pixels are not what was stored.
+bool IsDamageWarning(int code) {
+  switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
 
 [[noreturn]] void OnError(j_common_ptr c) {
   longjmp(reinterpret_cast<ErrorMgr*>(c->err)->jump, 1);
@@ -32,6 +53,11 @@ void OnMessage(j_common_ptr c, int level) {
   if (level < 0) {
     ++e->warnings;
     if (c->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    if (IsDamageWarning(c->err->msg_code) && e->damageCount++ == 0) {
+      char text[JMSG_LENGTH_MAX];
+      c->err->format_message(c, text);
+      e->damage = text;
+    }
     // Endless corrupt-data warnings mean garbage; stop early.
     if (e->warnings > 1000) longjmp(e->jump, 1);
   }
@@ -136,6 +162,9 @@ bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params)
   jpeg_finish_decompress(&ci);
   if (s.err.truncated) return false;
   IESetReadInfo(params, w, h, native);
+  params.DamageReason = s.err.damage;
+  if (s.err.damageCount > 1)
+    params.DamageReason += " (" + std::to_string(s.err.damageCount) + " places)";
   params.ImageCount = 1;
   return true;
 }
