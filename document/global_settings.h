@@ -36,6 +36,9 @@ struct TIEGlobalSettings {
   int32_t LayerCurveQuality = 4;
   int32_t ThumbnailSize = 250;
   TResampleFilter DefaultResampleFilter = rfFastLinear;
+  // Flattening and rendering refuse canvases of more pixels than this
+  // (see document/pixel_budget.h).
+  int64_t MaxDocumentPixels = 256'000'000;
 };
 
 // The process-wide instance (the interface runs on one thread).

@@ -8,6 +8,7 @@
 #include "document/layer_flatten.h"
 #include "document/layer_stack.h"
 #include "document/messages.h"
+#include "document/pixel_budget.h"
 
 namespace zz {
 
@@ -337,6 +338,16 @@ bool TIELayerStack::LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput) 
     const TIEBitmap* b = fLayers[0]->GetBitmap();
     if (b) Destination.Assign(*b);
     return b != nullptr;
+  }
+  // The result and every converted layer stay within the pixel budget; a
+  // file that only declares a huge canvas fails here, before any work.
+  TRect canvas = fLayers[static_cast<size_t>(order[0])]->LayerRect();
+  if (!(fLayersCropped && order[0] == 0))
+    for (int32_t i : order) canvas = Union(canvas, fLayers[static_cast<size_t>(i)]->LayerRect());
+  IECheckPixelBudget(int64_t(canvas.Right) - canvas.Left, int64_t(canvas.Bottom) - canvas.Top);
+  for (int32_t i : order) {
+    const TIELayer& l = *fLayers[static_cast<size_t>(i)];
+    IECheckPixelBudget(l.Width(), l.Height(), "layer " + std::to_string(i));
   }
   // Layers that are not plain image layers are converted on copies owned by
   // a scratch stack with this document's settings; the rest are read in place.

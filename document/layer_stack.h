@@ -179,7 +179,9 @@ class TIELayerStack : public TIELayerOwner {
   void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer = true);
   // An empty list merges all layers.
   void LayersMerge(const std::vector<int32_t>& LayerList);
-  // The composite into Destination; the document is left unchanged.
+  // The composite into Destination; the document is left unchanged. Raises
+  // EIEException, before any work, when the composite or a layer to convert
+  // is above the document pixel budget (document/pixel_budget.h).
   bool LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput = false);
   // The union of all layers' rectangles in document pixels.
   TRect LayersRect() const;

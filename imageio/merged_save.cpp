@@ -33,11 +33,13 @@ class TMergedHost final : public TIEIOHost {
   TIEBitmap& fMerged;
 };
 
-// The composite, or false when the document could not be merged.
-bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput) {
+// The composite, or false (and why, when asked) when the document could not
+// be merged.
+bool Merge(TIELayerStack& Stack, TIEBitmap& Merged, bool FastOutput, std::string* Reason = nullptr) {
   try {
     return Stack.LayersSaveMergedTo(Merged, FastOutput) && !Merged.IsEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (Reason) *Reason = e.what();
     return false;
   }
 }
@@ -102,7 +104,9 @@ bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName,
   if (IELayeredFormatOf(IESaveExtToFileFormat(IEExtractExtension(FileName))))
     return fail("a layered document cannot be written as one picture");
   if (FileName.empty()) return fail("no file name");
-  if (!Merge(Stack, merged, FastOutput)) return fail("the layers cannot be merged into one picture");
+  std::string why;
+  if (!Merge(Stack, merged, FastOutput, &why))
+    return fail(why.empty() ? "the layers cannot be merged into one picture" : why);
   TMergedHost host(Stack, merged);
   TZuzirIzIO io(&host);
   try {
@@ -130,7 +134,8 @@ bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFile
     return ExportVector(Stack, format, Options, Out, Report ? *Report : local);
   }
   TIEBitmap merged;
-  if (IELayeredFormatOf(FileType) || !Merge(Stack, merged, FastOutput)) return false;
+  if (IELayeredFormatOf(FileType)) return false;
+  if (!Merge(Stack, merged, FastOutput, Report ? &Report->Error : nullptr)) return false;
   TMergedHost host(Stack, merged);
   TZuzirIzIO io(&host);
   try {

@@ -32,7 +32,9 @@ bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName, bool 
 // export had to draw as pictures and, on failure, the reason.
 bool LayersSaveMergedTo(TIELayerStack& Stack, const std::string& FileName,
                         const TMergedSaveOptions& Options, TIEVectorExportReport* Report);
-// The encoded picture of FileType into Out (cleared first); false when aborted.
+// The encoded picture of FileType into Out (cleared first); false when aborted
+// (then Report's Error, when set, may say why: the canvas is above the pixel
+// budget).
 bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,
                         bool FastOutput = false);
 bool LayersSaveMergedTo(TIELayerStack& Stack, std::vector<uint8_t>& Out, TIOFileType FileType,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imageio/io.h"
+#include "document/global_settings.h"
 #include "layers/layer_factory.h"
 
 namespace zz {
@@ -111,6 +112,71 @@ TEST_F(MergedSave, ProgressAndEndOfWorkReachTheCaller) {
   ASSERT_TRUE(LayersSaveMergedTo(stack, Path("p.bmp")));
   EXPECT_EQ(last, 100);
   EXPECT_GE(finished, 1);
+}
+
+}  // namespace
+}  // namespace zz
+
+namespace zz {
+namespace {
+
+// Restores the process-wide budget however a test ends.
+struct BudgetGuard {
+  int64_t saved = IEGlobalSettings().MaxDocumentPixels;
+  ~BudgetGuard() { IEGlobalSettings().MaxDocumentPixels = saved; }
+};
+
+// A one-pixel picture shown at a huge size is the cheapest decompression
+// bomb: the composite is refused before any pixel is made, with the reason.
+TEST(PixelBudget, HugeCanvasesAreRefusedUpFrontWithTheReason) {
+  BudgetGuard guard;
+  TIELayerStack stack{DefaultLayerFactory()};
+  stack.IEBitmap()->Allocate(1, 1, clWhite, 255);
+  stack.Layers(0)->SetWidthD(65536);
+  stack.Layers(0)->SetHeightD(7168);
+  stack.LayersAdd(ielkImage, 0, 0, 4, 4);
+  std::vector<uint8_t> out;
+  std::string reason;
+  auto merge = [&] {
+    TIEVectorExportReport report;
+    const bool ok = LayersSaveMergedTo(stack, out, ioPNG, TMergedSaveOptions{}, &report);
+    reason = report.Error;
+    return ok;
+  };
+  EXPECT_FALSE(merge());
+  EXPECT_EQ(reason,
+            "the document's canvas is 65536 \u00D7 7168 (470 megapixels), above the limit of 256 "
+            "megapixels");
+  // The budget is a setting: the same document within a small one, and a
+  // small document above it.
+  const struct Case {
+    int64_t budget;
+    int w, h;
+    const char* reason;
+  } cases[] = {
+      {1200, 40, 30, ""},
+      {1000, 40, 30, "the document's canvas is 40 \u00D7 30 (0.0012 megapixels), above the limit of "
+                     "0.001 megapixels"},
+      {2'500'000, 2000, 1300, "the document's canvas is 2000 \u00D7 1300 (2.6 megapixels), above the "
+                              "limit of 2.5 megapixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    IEGlobalSettings().MaxDocumentPixels = c.budget;
+    stack.Layers(0)->SetWidthD(c.w);
+    stack.Layers(0)->SetHeightD(c.h);
+    EXPECT_EQ(merge(), *c.reason == 0);
+    EXPECT_EQ(reason, c.reason);
+  }
+  // A layer that would be drawn above the budget, in a small cropped canvas.
+  IEGlobalSettings().MaxDocumentPixels = 10'000;
+  stack.Layers(0)->SetWidthD(50);
+  stack.Layers(0)->SetHeightD(50);
+  stack.SetLayersCropped(true);
+  const int shape = stack.LayersAdd(ielkShape, 0, 0, 200, 100);
+  EXPECT_FALSE(merge());
+  EXPECT_EQ(reason, "layer " + std::to_string(shape) +
+                        " is 200 \u00D7 100 (0.02 megapixels), above the limit of 0.01 megapixels");
 }
 
 }  // namespace
