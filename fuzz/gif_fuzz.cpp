@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zz;
-  for (int32_t index : {0, 1}) {
+  // The last byte picks a page too, so later pages get reached.
+  const int32_t picked = size ? data[size - 1] % 16 : 0;
+  for (int32_t index : {0, picked}) {
     TIEBitmap out;
     TIOParams p;
     p.ImageIndex = index;

@@ -77,6 +77,12 @@ void PictureSeeds() {
         std::vector<uint8_t> out;
         if (!w.write(b, p, out)) continue;
         Put(w.target, std::to_string(n++), out);
+        // PNG seeds also feed the target past the CRCs and the OpenRaster
+        // layer picture.
+        if (std::string(w.target) == "png") {
+          Put("png_crc", std::to_string(n), out);
+          Put("openraster_zip", std::to_string(n), out);
+        }
         // Every seed also feeds the detector.
         Put("file_type", std::to_string(n++), out);
       }
@@ -114,13 +120,21 @@ void DocumentSeeds() {
   for (int32_t compression : {-2, -1, int32_t(ioPNG)}) {
     TIEStream out;
     LayersSaveToStream(s, out, compression, false, false, false, compression == -1, {}, 13600);
-    Put("daz", std::to_string(n++), out.Data());
+    Put("daz", std::to_string(n), out.Data());
+    Put("daz_view", std::to_string(n++), out.Data());
   }
   std::vector<uint8_t> ora;
   if (SaveOpenRaster(s, ora)) {
     Put("openraster", "doc", ora);
     Put("file_type", "ora", ora);
   }
+  // stack.xml forms naming the two pictures the archive target provides.
+  const std::string xml =
+      "<?xml version='1.0' encoding='UTF-8'?>\n<image version=\"0.0.3\" w=\"8\" h=\"6\"><stack>"
+      "<layer name=\"a\" src=\"data/a.png\" x=\"1\" y=\"1\" opacity=\"0.5\" visibility=\"visible\" "
+      "composite-op=\"svg:multiply\"/><stack name=\"group\"><layer name=\"b\" src=\"data/b.png\" "
+      "x=\"0\" y=\"0\"/></stack></stack></image>\n";
+  Put("openraster_zip", "stack.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
   std::vector<const TIELayer*> layers;
   for (int32_t i = 0; i < s.LayersCount(); ++i) layers.push_back(s.Layers(i));
   Put("layer_clipboard", "all", EncodeLayers(layers));

@@ -6,9 +6,14 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZZ_FUZZ=ON
+  launcher=
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+    launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  fi
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZZ_FUZZ=ON $launcher >/dev/null
 fi
-cmake --build "$build" -j8 --target zz_fuzz_all
+cmake --build "$build" -j"${ZZ_JOBS:-8}" --target zz_fuzz_all
 rm -rf "$build/seeds"
 ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/make_seeds" "$build/seeds"  # font caches outlive main
 for d in "$build"/seeds/*; do

@@ -10,12 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zz;
-  // Tighter caps than a desktop's keep each run inside the fuzzer's memory limit.
-  TIEOpenRasterLimits limits;
-  limits.MaxEntrySize = uint64_t(64) << 20;
-  limits.MaxTotalSize = uint64_t(256) << 20;
-  limits.MaxTotalPixels = uint64_t(16) << 20;
-  limits.MaxLayers = 256;
+  // The application's own limits; the fuzzer's memory limit catches any
+  // input that makes them demand too much.
+  const TIEOpenRasterLimits limits;
   try {
     TIELayerStack stack(DefaultLayerFactory());
     stack.IEBitmap()->Allocate(4, 4, TColor(0xFFFFFF), 255);

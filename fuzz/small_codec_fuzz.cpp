@@ -17,6 +17,7 @@ void ReadOnce(const uint8_t* data, size_t size, int index, int& count) {
   TIEBitmap out;
   TIOParams p;
   p.ImageIndex = index;
+  p.BMP_HandleTransparency = true;  // as the application reads bitmaps
   try {
     if (!ZZ_FUZZ_READER(data, size, out, p)) return;
   } catch (const EIEException&) {
