@@ -12,6 +12,7 @@
 #include "daz/stream.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
+#include "imageio/file_types.h"
 #include "openraster/openraster.h"
 #include "layers/layer_factory.h"
 #include "layers/text_layer.h"

@@ -9,6 +9,9 @@ secs=${1:-45}
 build=${2:-$root/build-fuzz}
 jobs=${3:-8}
 mkdir -p "$build/corpus" "$build/findings" "$build/logs"
+# Font and GLib caches live as long as the process; the tests' suppressions
+# name those libraries only.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 run() {
   t=$1
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
