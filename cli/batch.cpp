@@ -35,7 +35,7 @@ int RunBatch(const std::vector<TBatchItem>& Items, const TBatchJob& Job, std::FI
       if (!outputs.insert(Items[i].Output).second) {
         run[i] = false;
         results[i] = {kExitOutput, "'" + Items[i].Input + "' would write over the output of another input, '" +
-                                        Items[i].Output + "'"};
+                                        Items[i].Output + "'", {}};
       }
   }
   const bool terminal = ::isatty(::fileno(Err)) == 1;
@@ -45,6 +45,7 @@ int RunBatch(const std::vector<TBatchItem>& Items, const TBatchJob& Job, std::FI
     const int k = ++done;
     std::lock_guard<std::mutex> lock(out);
     if (terminal) std::fputs("\r\033[K", Err);
+    if (!results[i].Warning.empty()) std::fprintf(Err, "%s\n", results[i].Warning.c_str());
     if (!results[i].Message.empty()) std::fprintf(Err, "zuziriz-cli: %s\n", results[i].Message.c_str());
     if (terminal) std::fprintf(Err, "[%d/%d] %s", k, n, Items[i].Input.c_str());
     std::fflush(Err);
@@ -55,9 +56,9 @@ int RunBatch(const std::vector<TBatchItem>& Items, const TBatchJob& Job, std::FI
       try {
         results[at] = Job(Items[at].Input, Items[at].Output);
       } catch (const std::bad_alloc&) {
-        results[at] = {kExitMemory, "'" + Items[at].Input + "': not enough memory"};
+        results[at] = {kExitMemory, "'" + Items[at].Input + "': not enough memory", {}};
       } catch (const std::exception& e) {
-        results[at] = {kExitInput, "'" + Items[at].Input + "': " + e.what()};
+        results[at] = {kExitInput, "'" + Items[at].Input + "': " + e.what(), {}};
       }
     }
     report(at);
@@ -70,7 +71,7 @@ int RunBatch(const std::vector<TBatchItem>& Items, const TBatchJob& Job, std::FI
   for (const TJobResult& r : results)
     if (r.Code != kExitOK) {
       if (code == kExitOK) code = r.Code;
-      ++failed;
+      failed += r.Code != kExitDamaged;  // a damaged input is written, with its warning
     }
   if (failed > 0 && n > 1) std::fprintf(Err, "zuziriz-cli: %d of %d files failed\n", failed, n);
   return code;

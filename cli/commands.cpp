@@ -37,7 +37,7 @@ std::string TypeName(TIOFileType t) {
   return info ? info->FullName : "unknown";
 }
 
-TJobResult Failed(int Code, const std::string& Message) { return TJobResult{Code, Message}; }
+TJobResult Failed(int Code, const std::string& Message) { return TJobResult{Code, Message, {}}; }
 
 // The exit code of a failed read or write of the input/output object.
 int CodeOf(const TZuzirIzIO& io, int Otherwise) {
@@ -81,6 +81,16 @@ TJobResult LoadDocument(const std::string& Input, std::vector<uint8_t>& bytes, T
   }
   std::vector<uint8_t>().swap(bytes);
   return {};
+}
+
+// A finished job whose input was damaged gets the warning, and its own exit
+// code unless damage is accepted.
+TJobResult Finished(TJobResult Done, const std::string& Input, const std::string& Damage,
+                    const TConvertOptions& Options) {
+  if (Damage.empty()) return Done;
+  Done.Warning = "warning: " + Input + ": the picture is damaged (" + Damage + ")";
+  if (!Options.AcceptDamaged) Done.Code = kExitDamaged;
+  return Done;
 }
 
 }  // namespace
@@ -196,6 +206,7 @@ TJobResult ConvertFile(const std::string& Input, const std::string& Output,
   r = LoadDocument(Input, bytes, inType, doc);
   if (r.Code != kExitOK) return r;
   TZuzirIzIO& io = doc.IO();
+  const std::string damage = io.LastDamage();  // the save starts afresh
   if (Options.HasCompression) io.Params().DAZ_Compression = Options.Compression;
   bool ok = false;
   try {
@@ -204,7 +215,7 @@ TJobResult ConvertFile(const std::string& Input, const std::string& Output,
     return Failed(kExitMemory, "cannot write '" + Output + "': not enough memory");
   }
   if (!ok) return Failed(CodeOf(io, kExitOutput), "cannot write '" + Output + "': " + io.LastError());
-  return {};
+  return Finished({}, Input, damage, Options);
 }
 
 TJobResult RenderFile(const std::string& Input, const std::string& Output,
@@ -222,6 +233,10 @@ TJobResult RenderFile(const std::string& Input, const std::string& Output,
   TDocument doc;
   r = LoadDocument(Input, bytes, inType, doc);
   if (r.Code != kExitOK) return r;
+  const std::string damage = doc.IO().LastDamage();
+  // A document that only declares a huge canvas fails before any work.
+  if (std::string excess = doc.Stack.MergedPixelBudgetExcess(); !excess.empty())
+    return Failed(kExitMemory, "cannot render '" + Input + "': " + excess);
   std::vector<uint8_t> encoded;
   // A layered document stays vector in PDF, SVG and PostScript; the page
   // takes its title from the output's name.
@@ -243,7 +258,7 @@ TJobResult RenderFile(const std::string& Input, const std::string& Output,
   TJobResult done;
   if (!report.Rasterised.empty())
     done.Message = "'" + Output + "': drawn as pictures: " + RasterisedLayersText(report);
-  return done;
+  return Finished(done, Input, damage, Options);
 }
 
 int Shapes(std::FILE* Out) {

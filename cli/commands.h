@@ -19,7 +19,8 @@ enum : int {
   kExitUsage = 2,   // bad command line
   kExitInput = 3,   // input missing, unreadable or of an unusable type
   kExitOutput = 4,  // output type unknown or the file could not be written
-  kExitMemory = 5,  // a picture too big to allocate
+  kExitMemory = 5,  // a picture too big to allocate or above the pixel budget
+  kExitDamaged = 6, // the input decoded with missing or corrupt data (output written)
 };
 
 // What became of one input: kExitOK, or an exit code and the line that says
@@ -28,6 +29,8 @@ enum : int {
 struct TJobResult {
   int Code = kExitOK;
   std::string Message;
+  // "warning: a.bmp: the picture is damaged (...)", printed as it is.
+  std::string Warning;
 };
 
 struct TConvertOptions {
@@ -39,6 +42,8 @@ struct TConvertOptions {
   int32_t Compression = 0;
   // --dpi: the page resolution of a layered document written as PDF, SVG or PostScript.
   double Dpi = 96;
+  // --accept-damaged: a damaged input is still warned about but succeeds.
+  bool AcceptDamaged = false;
 };
 
 // The type an output name (or a --format extension) asks for; ioUnknown when

@@ -10,6 +10,7 @@
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "document/global_settings.h"
 #include "document/thread_pool.h"
 #include "imageio/vector_document.h"
 
@@ -42,6 +43,12 @@ int RunFiles(const TCliCommand& Command, const TCliArgs& Args) {
       return UsageError("--dpi must be between 1 and 9600");
     options.Dpi = double(v);
   }
+  if (Args.Has("--max-pixels")) {
+    if (!ParseInt(Args.Get("--max-pixels"), 1, long(1) << 40, v))
+      return UsageError("--max-pixels must be a number of pixels between 1 and 2^40");
+    zz::IEGlobalSettings().MaxDocumentPixels = v;
+  }
+  options.AcceptDamaged = Args.Has("--accept-damaged");
   auto run = [render](const std::string& in, const std::string& out, const TConvertOptions& o) {
     return render ? RenderFile(in, out, o) : ConvertFile(in, out, o);
   };
@@ -52,6 +59,7 @@ int RunFiles(const TCliCommand& Command, const TCliArgs& Args) {
                                                    : "several inputs need -o DIR (" + UsageLine(Command) + ")");
     options.OutputType = WritableType(Args.Positional[1]);
     const TJobResult r = run(Args.Positional[0], Args.Positional[1], options);
+    if (!r.Warning.empty()) std::fprintf(stderr, "%s\n", r.Warning.c_str());
     if (!r.Message.empty()) std::fprintf(stderr, "zuziriz-cli: %s\n", r.Message.c_str());
     return r.Code;
   }

@@ -39,6 +39,10 @@ const std::vector<TCliOption>& CliOptions() {
       {"--dpi", "N", "render",
        "pixels per inch of the page when a layered document becomes PDF, SVG or PostScript, "
        "1..9600 (default 96)"},
+      {"--max-pixels", "N", "render",
+       "refuse documents whose flattened picture has more than N pixels (default 256000000)"},
+      {"--accept-damaged", nullptr, "convert render",
+       "a damaged input is warned about but does not make the exit code 6"},
       {"--size", "N", "shapes", "side of each shape's square on the contact sheet, 16..512 (48)"},
   };
   return options;
@@ -161,8 +165,12 @@ void PrintHelp(std::FILE* Out) {
                "stop the others, each failure is one line on standard error, and the exit code\n"
                "is that of the first failure.\n"
                "\n"
+               "A picture decoded with missing or corrupt data is written as decoded, with\n"
+               "\"warning: FILE: the picture is damaged (...)\" on standard error.\n"
+               "\n"
                "Exit codes: 0 success, 2 bad command line, 3 unreadable input,\n"
-               "4 output of unknown type or not writable, 5 not enough memory for a picture.\n");
+               "4 output of unknown type or not writable, 5 not enough memory for a picture\n"
+               "or a picture above --max-pixels, 6 a damaged input (unless --accept-damaged).\n");
 }
 
 }  // namespace zz::cli

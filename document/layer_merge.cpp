@@ -6,6 +6,7 @@
 #include "document/colors.h"
 #include "document/composition.h"
 #include "document/layer_flatten.h"
+#include "document/ie_exception.h"
 #include "document/layer_stack.h"
 #include "document/messages.h"
 #include "document/pixel_budget.h"
@@ -323,32 +324,43 @@ void TIELayerStack::LayersMergeAll(bool AlphaCompositing) {
   Repaint();
 }
 
+// The layers LayersSaveMergedTo merges, in order.
+std::vector<int32_t> TIELayerStack::MergedOrder() const {
+  std::vector<int32_t> order;
+  const int32_t count = LayersCount();
+  if (count == 2 && fLayers[1]->IsMask()) return {0, 1};
+  for (int32_t i = 0; i < count; ++i)
+    if (!fLayers[static_cast<size_t>(i)]->IsMask()) order.push_back(i);
+  return order;
+}
+
+std::string TIELayerStack::MergedPixelBudgetExcess() const {
+  const std::vector<int32_t> order = MergedOrder();
+  if (order.size() < 2) return {};  // layer 0's own picture, no merge
+  TRect canvas = fLayers[static_cast<size_t>(order[0])]->LayerRect();
+  if (!(fLayersCropped && order[0] == 0))
+    for (int32_t i : order) canvas = UnionRect(canvas, fLayers[static_cast<size_t>(i)]->LayerRect());
+  std::string excess =
+      IEPixelBudgetExcess(int64_t(canvas.Right) - canvas.Left, int64_t(canvas.Bottom) - canvas.Top);
+  for (size_t k = 0; k < order.size() && excess.empty(); ++k) {
+    const TIELayer& l = *fLayers[static_cast<size_t>(order[k])];
+    excess = IEPixelBudgetExcess(l.Width(), l.Height(), "layer " + std::to_string(order[k]));
+  }
+  return excess;
+}
+
 bool TIELayerStack::LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput) {
   LayoutLayers();
   // The layers LayersMergeAll (true) would merge, in order.
-  std::vector<int32_t> order;
+  const std::vector<int32_t> order = MergedOrder();
   const int32_t count = LayersCount();
-  if (count == 2 && fLayers[1]->IsMask()) {
-    order = {0, 1};
-  } else {
-    for (int32_t i = 0; i < count; ++i)
-      if (!fLayers[static_cast<size_t>(i)]->IsMask()) order.push_back(i);
-  }
   if (order.size() < 2) {
     const TIEBitmap* b = fLayers[0]->GetBitmap();
     if (b) Destination.Assign(*b);
     return b != nullptr;
   }
-  // The result and every converted layer stay within the pixel budget; a
-  // file that only declares a huge canvas fails here, before any work.
-  TRect canvas = fLayers[static_cast<size_t>(order[0])]->LayerRect();
-  if (!(fLayersCropped && order[0] == 0))
-    for (int32_t i : order) canvas = Union(canvas, fLayers[static_cast<size_t>(i)]->LayerRect());
-  IECheckPixelBudget(int64_t(canvas.Right) - canvas.Left, int64_t(canvas.Bottom) - canvas.Top);
-  for (int32_t i : order) {
-    const TIELayer& l = *fLayers[static_cast<size_t>(i)];
-    IECheckPixelBudget(l.Width(), l.Height(), "layer " + std::to_string(i));
-  }
+  // A file that only declares a huge canvas fails here, before any work.
+  if (std::string excess = MergedPixelBudgetExcess(); !excess.empty()) throw EIEException(excess);
   // Layers that are not plain image layers are converted on copies owned by
   // a scratch stack with this document's settings; the rest are read in place.
   TIELayerStack tmp(fFactory);

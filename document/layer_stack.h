@@ -183,6 +183,9 @@ class TIELayerStack : public TIELayerOwner {
   // EIEException, before any work, when the composite or a layer to convert
   // is above the document pixel budget (document/pixel_budget.h).
   bool LayersSaveMergedTo(TIEBitmap& Destination, bool FastOutput = false);
+  // Why LayersSaveMergedTo would refuse this document for the pixel budget,
+  // or "" when it would not.
+  std::string MergedPixelBudgetExcess() const;
   // The union of all layers' rectangles in document pixels.
   TRect LayersRect() const;
   // Runs every layer's layout step (TIELayer::UpdateLayout); call before
@@ -248,6 +251,7 @@ class TIELayerStack : public TIELayerOwner {
   void ConvertToImageLayer(int32_t idx);
   // The two-layer merge; returns the new image layer (not yet inserted).
   std::unique_ptr<TIELayer> MergeTwo(int32_t lower, int32_t upper);
+  std::vector<int32_t> MergedOrder() const;
 };
 
 }  // namespace zz
