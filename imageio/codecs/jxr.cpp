@@ -79,8 +79,9 @@ WMPStream* NewGrowStream(std::vector<uint8_t>& bytes) {
 }
 
 // jxrlib asserts (and so aborts the program) on some values it does not
-// check itself; refuse those before it sees them. The first directory's
-// transformation tag must name one of the 8 orientations.
+// check itself; refuse those before it sees them: in the first directory
+// the transformation must name one of the 8 orientations and text tags must
+// hold text.
 bool SaneDirectory(const uint8_t* d, size_t n) {
   auto u16 = [&](size_t o) { return uint32_t(d[o] | d[o + 1] << 8); };
   auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
@@ -89,8 +90,13 @@ bool SaneDirectory(const uint8_t* d, size_t n) {
   const size_t count = u16(ifd);
   for (size_t i = 0; i < count && ifd + 2 + (i + 1) * 12 <= n; ++i) {
     const size_t e = ifd + 2 + i * 12;
-    if (u16(e) != 0xBC02) continue;
-    const uint32_t type = u16(e + 2);
+    const uint32_t tag = u16(e), type = u16(e + 2);
+    // Text tags (document name, description, make, model, page name,
+    // software, date, artist, host, copyright, image id) must be ASCII.
+    for (uint32_t text : {0x010Du, 0x010Eu, 0x010Fu, 0x0110u, 0x011Du, 0x0131u, 0x0132u, 0x013Bu, 0x013Cu,
+                          0x8298u, 0xA420u})
+      if (tag == text && type != 2) return false;
+    if (tag != 0xBC02) continue;
     const uint32_t v = type == 1 ? d[e + 8] : type == 3 ? u16(e + 8) : u32(e + 8);
     if (v >= 8) return false;
   }

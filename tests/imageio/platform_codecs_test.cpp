@@ -256,11 +256,15 @@ TEST(PlatformCodecs, DamagedInputFailsWithAReason) {
 }
 
 TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
-  // Found by fuzzing: an orientation of 0x04000000 trips an assertion in jxrlib.
-  TIEBitmap out;
-  TIOParams p;
-  EXPECT_FALSE(ReadFixture("jxr_bad_orientation.jxr", ReadHDP, out, p));
-  EXPECT_NE(p.ErrorReason.find("damaged"), std::string::npos) << p.ErrorReason;
+  // Found by fuzzing: an orientation of 0x04000000 and a Software tag that is
+  // not text trip assertions in jxrlib.
+  for (const char* file : {"jxr_bad_orientation.jxr", "jxr_bad_software_tag.jxr"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap out;
+    TIOParams p;
+    EXPECT_FALSE(ReadFixture(file, ReadHDP, out, p));
+    EXPECT_NE(p.ErrorReason.find("damaged"), std::string::npos) << p.ErrorReason;
+  }
 }
 
 TEST(PlatformCodecs, DdsRefusesSizesTheDataCannotHold) {
