@@ -178,7 +178,7 @@ TEST_F(LayeredCli, BatchConvertsTheGoodFilesAndNamesTheBadOne) {
 
 // A PNG declaring Side x Side RGB pixels, padded with a private chunk so
 // that its size is plausible for that many, and without their data.
-std::vector<uint8_t> HugePng(uint32_t Side, size_t Padding) {
+[[maybe_unused]] std::vector<uint8_t> HugePng(uint32_t Side, size_t Padding) {
   std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   auto chunk = [&f](const char* type, const std::vector<uint8_t>& body) {
     auto be = [&f](uint32_t v) {
