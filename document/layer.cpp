@@ -62,7 +62,11 @@ void TIEFont::SetHeight(int32_t pixels) {
   Size = PointsOfPixels(pixels);
   StoredHeight = pixels > 0 ? -pixels : 0;
 }
-int32_t TIEFont::ToolkitHeight() const { return StoredHeightValid(*this) ? StoredHeight : -Height(); }
+int32_t TIEFont::ToolkitHeight() const {
+  if (StoredHeightValid(*this)) return StoredHeight;
+  // Negated in 64 bits: a saturated height of INT32_MIN has no 32-bit negation.
+  return static_cast<int32_t>(std::clamp<int64_t>(-int64_t(Height()), INT32_MIN, INT32_MAX));
+}
 void TIEFont::SetToolkitHeight(int32_t units) {
   Size = PointsOfPixels(std::abs(int64_t(units)));
   StoredHeight = units;
