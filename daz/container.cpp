@@ -270,7 +270,7 @@ bool LayersLoadFromStream(TIELayerStack& Stack, TIEStream& s, bool Append,
   // Swap in. The parameters, too, change only now: a failed load leaves
   // them describing the document that stays.
   if (Params) {
-    Params->DAZ_Compression = h.Compression;
+    if (DAZCanStorePixelsAs(h.Compression)) Params->DAZ_Compression = h.Compression;
     Params->DAZ_Version = V;
     Params->DAZ_LayerCount = h.LayerCount;
     Params->DAZ_Description.clear();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "daz/container.h"
+#include "daz/image_record.h"
 
 namespace zz {
 
@@ -63,7 +64,7 @@ bool TIEDAZFormat::LoadPicture(const uint8_t* Data, size_t Size, TIEBitmap& Out,
     TIEBitmap thumb;
     if (!DAZReadHeader(s, h, &thumb) || thumb.Width() <= 1) return false;
     Out.Assign(thumb);
-    Params.DAZ_Compression = h.Compression;
+    if (DAZCanStorePixelsAs(h.Compression)) Params.DAZ_Compression = h.Compression;
     Params.DAZ_Version = h.Version;
     Params.DAZ_LayerCount = h.LayerCount;
     Params.ImageCount = 1;

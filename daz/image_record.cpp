@@ -67,6 +67,19 @@ bool DAZIsRasterCodecFormat(int32_t Format) {
   return info && info->ReadFunction;
 }
 
+bool DAZCanStorePixelsAs(int32_t CompressionFormat) {
+  const auto writable = [](int32_t f) {
+    if (f == -1 || f == -2) return true;
+    if (f == ioIEV || f == ioDAZ || f == ioALL) return false;
+    const TIEFileFormatInfo* info = IEFileFormatInfo(f);
+    return info && info->WriteFunction;
+  };
+  if (CompressionFormat == 1 || CompressionFormat == 10001) return true;
+  // A choice stores opaque layers as JPEG and the others in the chosen form.
+  if (CompressionFormat >= 9998) return writable(CompressionFormat - 10000) && writable(ioJPEG);
+  return writable(CompressionFormat) && (CompressionFormat != ioJPEG || writable(ioPNG));
+}
+
 int32_t DAZLayerJPEGQuality() { return gLayerJPEGQuality; }
 
 TIEDAZJPEGQualityScope::TIEDAZJPEGQualityScope(int32_t Quality) : fOld(gLayerJPEGQuality) {

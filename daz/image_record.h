@@ -22,6 +22,10 @@ bool DAZCarriesPixels(const TIEBitmap& Bitmap);
 // reads, never a layered or vector file type (25, 26, 27).
 bool DAZIsRasterCodecFormat(int32_t Format);
 
+// Whether layers can be saved with this container compression value (a file
+// may carry one that names no writer; it is then not taken as the setting).
+bool DAZCanStorePixelsAs(int32_t CompressionFormat);
+
 // The JPEG quality of image layers stored as JPEG; the container replaces it
 // for the duration of a save with the document's own quality.
 int32_t DAZLayerJPEGQuality();

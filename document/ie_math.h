@@ -11,7 +11,11 @@ namespace zz {
 // Round half to even (banker's rounding), the rounding of every layout rule.
 inline int64_t IERound64(double v) {
   if (!std::isfinite(v)) return 0;
-  return static_cast<int64_t>(std::nearbyint(v));  // default FE_TONEAREST = half to even
+  const double r = std::nearbyint(v);  // default FE_TONEAREST = half to even
+  // Saturated: beyond +-2^63 the conversion is undefined.
+  if (r >= 9223372036854775807.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(r);
 }
 
 inline int32_t IERound(double v) {

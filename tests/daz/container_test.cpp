@@ -690,6 +690,28 @@ TEST(ContainerFiles, AFailedReadKeepsTheParametersOfTheOpenDocument) {
   EXPECT_EQ(target.LayersCount(), 1);
 }
 
+// A file may carry a compression value that names no writer (found by
+// fuzzing: 0). Opening it must not make the document unsavable.
+TEST(ContainerFiles, AStoredCompressionWithoutAWriterIsNotTakenAsTheSetting) {
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  for (int32_t stored : {0, -3, 25, 10000}) {
+    std::vector<uint8_t> bytes = Save(doc, -2).Data();
+    const int32_t le = stored;
+    std::memcpy(bytes.data() + 13 + 4, &le, 4);  // after the magic and the version
+    TIELayerStack target(DefaultLayerFactory());
+    ProgressHost host;
+    host.bmp = target.IEBitmap();
+    host.stack = &target;
+    TZuzirIzIO io(&host);
+    io.Params().DAZ_Compression = -2;
+    ASSERT_TRUE(io.LoadFromBuffer(bytes.data(), bytes.size(), 26)) << stored << ": " << io.LastError();
+    EXPECT_EQ(io.Params().DAZ_Compression, -2) << stored;
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(io.SaveToBuffer(out, 26)) << stored << ": " << io.LastError();
+  }
+}
+
 TEST(ContainerFiles, GetThumbnailDeliversThePreviewOrTheFlattenedDocument) {
   TempDir dir;
   TIELayerStack doc(DefaultLayerFactory());
