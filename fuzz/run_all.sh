@@ -3,6 +3,7 @@
 # make_seeds.sh) and prints one summary line per target. Findings are left as
 # crash-*/leak-*/timeout-*/oom-* files in <build>/findings/<target>/.
 #   fuzz/run_all.sh [seconds] [build-dir] [parallel]
+# ZZ_FUZZ_FLAGS adds libFuzzer flags (CI: a fixed seed and run count).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-45}
@@ -18,7 +19,7 @@ run() {
   seeds="$build/seeds/$t"
   [ -d "$seeds" ] || seeds=
   "$build/fuzz/${t}_fuzz" "$build/corpus/$t" $seeds -max_total_time="$secs" -rss_limit_mb=2048 \
-    -timeout=10 -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
+    -timeout=10 -artifact_prefix="$build/findings/$t/" -print_final_stats=1 ${ZZ_FUZZ_FLAGS:-} \
     >"$build/logs/$t.log" 2>&1 || true
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$build/logs/$t.log" | tail -1 | grep -o '[0-9]*' || true)
