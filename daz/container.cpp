@@ -7,6 +7,7 @@
 
 #include "daz/bitmap_access.h"
 #include "daz/image_record.h"
+#include "document/pixel_budget.h"
 #include "daz/layer_record.h"
 #include "document/global_settings.h"
 #include "document/ie_exception.h"
@@ -77,6 +78,12 @@ struct RepaintGuard {
 
 bool MakeThumbnail(TIELayerStack& Stack, bool ExcludeLayer0, int32_t Written, TIEBitmap& pic) {
   const int32_t ts = IEGlobalSettings().ThumbnailSize;
+  // The preview is optional: a canvas above the pixel budget cannot be
+  // flattened for it, but its layers still save.
+  if (!(ExcludeLayer0 && Written == 1)) {
+    const TRect r = Stack.LayersRect();
+    if (!IEPixelBudgetExcess(r.Width(), r.Height()).empty()) return false;
+  }
   if (ExcludeLayer0 && Written == 1) {
     Stack.FirstSelectedLayer()->CopyToBitmap(pic, ts, ts, true, true);
   } else {

@@ -712,6 +712,22 @@ TEST(ContainerFiles, AStoredCompressionWithoutAWriterIsNotTakenAsTheSetting) {
   }
 }
 
+// A canvas above the pixel budget has no preview, but its layers still save
+// (found by fuzzing: such a document opened and could not be saved again).
+TEST(Container, ACanvasAboveThePixelBudgetSavesWithoutItsPreview) {
+  TIELayerStack doc(DefaultLayerFactory());
+  MakeDocument(doc);
+  const int added = doc.LayersAdd(ielkShape);
+  doc.Layers(added)->SetPosX(30000);
+  doc.Layers(added)->SetPosY(30000);
+  TIEStream s = Save(doc);
+  TIELayerStack back(DefaultLayerFactory());
+  s.Seek(0);
+  ASSERT_TRUE(LayersLoadFromStream(back, s, false, {}));
+  EXPECT_EQ(back.LayersCount(), doc.LayersCount());
+  EXPECT_EQ(back.Layers(added)->PosX(), 30000);
+}
+
 TEST(ContainerFiles, GetThumbnailDeliversThePreviewOrTheFlattenedDocument) {
   TempDir dir;
   TIELayerStack doc(DefaultLayerFactory());
