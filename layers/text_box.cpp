@@ -401,14 +401,16 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
       const int ox = IERound((right - left) * P.TextOffsetX);
       const int oy = IERound((bottom - top) * P.TextOffsetY);
       if (a == 0) {
+        // Saturated: stored offsets and boxes from files can reach the ends of int.
+        const auto add = [](int32_t v, int64_t d) { return TRect::Saturate(int64_t(v) + d); };
         TRect r = tr;
-        if (P.Alignment == iejLeft) r.Left += pad;
-        else if (P.Alignment == iejRight) r.Right -= pad;
-        r.Left += ox;
-        r.Right += ox;
-        r.Top += oy;
-        r.Bottom += oy;
-        if (r.Right <= r.Left) r.Right = r.Left + 1;
+        if (P.Alignment == iejLeft) r.Left = add(r.Left, pad);
+        else if (P.Alignment == iejRight) r.Right = add(r.Right, -int64_t(pad));
+        r.Left = add(r.Left, ox);
+        r.Right = add(r.Right, ox);
+        r.Top = add(r.Top, oy);
+        r.Bottom = add(r.Bottom, oy);
+        if (r.Right <= r.Left) r.Right = add(r.Left, 1);
         cv.DrawText(text, r, P.Alignment, P.WordWrap, 0);
       } else {
         // The unturned block, centred on the centre of its turned extent.
