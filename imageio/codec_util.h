@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/raster_image.h"
@@ -33,6 +34,12 @@ inline void IESetReadInfo(TIOParams& p, int w, int h, TIEPixelFormat native) {
 inline const uint8_t* IEAlphaRow(const TIEBitmap& bmp, int y) {
   const TIEBitmap* a = bmp.AlphaChannelOrNull();
   return a ? a->GetScanline(y) : nullptr;
+}
+
+// Records why a read or write failed, in the user's words, and returns false.
+inline bool IEFail(TIOParams& p, const std::string& why) {
+  p.ErrorReason = why;
+  return false;
 }
 
 // Whether any alpha value is below 255.

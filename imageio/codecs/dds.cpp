@@ -31,11 +31,6 @@ struct TDDSFormat {
   bool Swizzled = false;  // DXGI R8G8B8A8: bytes R, G, B, A
 };
 
-bool Fail(TIOParams& params, const std::string& why) {
-  params.ErrorReason = why;
-  return false;
-}
-
 // One masked channel scaled to 0..255.
 struct TChannel {
   uint32_t Mask = 0;
@@ -115,13 +110,13 @@ bool ParseFormat(TByteReader& r, TDDSFormat& f, TIOParams& params) {
   const uint32_t flags = r.U32LE(), fourcc = r.U32LE(), bits = r.U32LE();
   uint32_t m[4];
   for (auto& v : m) v = r.U32LE();
-  if (!r.Ok()) return Fail(params, "the DDS header is truncated");
+  if (!r.Ok()) return IEFail(params, "the DDS header is truncated");
   if (flags & kPfFourCC) {
     uint32_t code = fourcc;
     if (code == FourCC("DX10")) {
       r.Seek(128);
       const uint32_t dxgi = r.U32LE();
-      if (!r.Ok()) return Fail(params, "the DDS extension header is truncated");
+      if (!r.Ok()) return IEFail(params, "the DDS extension header is truncated");
       switch (dxgi) {
         case 71: case 72: f.Kind = ddsBC1; return true;
         case 74: case 75: f.Kind = ddsBC2; f.Alpha = true; return true;
@@ -132,7 +127,7 @@ bool ParseFormat(TByteReader& r, TDDSFormat& f, TIOParams& params) {
         case 87: case 91: f = {ddsMasks, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, true, false}; return true;
         case 88: case 93: f = {ddsMasks, 32, {0xFF0000, 0xFF00, 0xFF, 0}, false, false}; return true;
         default:
-          return Fail(params, "DDS pixel format DXGI " + std::to_string(dxgi) + " is not supported");
+          return IEFail(params, "DDS pixel format DXGI " + std::to_string(dxgi) + " is not supported");
       }
     }
     if (code == FourCC("DXT1")) { f.Kind = ddsBC1; return true; }
@@ -143,10 +138,10 @@ bool ParseFormat(TByteReader& r, TDDSFormat& f, TIOParams& params) {
       const char c = char(fourcc >> (8 * i) & 0xFF);
       name.push_back(c >= 32 && c < 127 ? c : '?');
     }
-    return Fail(params, "DDS compression \"" + name + "\" is not supported");
+    return IEFail(params, "DDS compression \"" + name + "\" is not supported");
   }
   if (!(flags & (kPfRGB | kPfLuminance | kPfAlpha)) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
-    return Fail(params, "this DDS pixel format is not supported");
+    return IEFail(params, "this DDS pixel format is not supported");
   const uint64_t all = bits == 32 ? 0xFFFFFFFFull : (uint64_t(1) << bits) - 1;
   f.Kind = ddsMasks;
   f.Bits = int(bits);
@@ -160,8 +155,8 @@ bool ParseFormat(TByteReader& r, TDDSFormat& f, TIOParams& params) {
   if (flags & (kPfAlphaPixels | kPfAlpha)) f.Mask[3] = m[3];
   f.Alpha = f.Mask[3] != 0;
   for (uint32_t mask : f.Mask)
-    if (mask > all) return Fail(params, "a DDS channel mask exceeds the pixel size");
-  if (!f.Mask[0] && !f.Mask[1] && !f.Mask[2] && !f.Mask[3]) return Fail(params, "the DDS channel masks are empty");
+    if (mask > all) return IEFail(params, "a DDS channel mask exceeds the pixel size");
+  if (!f.Mask[0] && !f.Mask[1] && !f.Mask[2] && !f.Mask[3]) return IEFail(params, "the DDS channel masks are empty");
   return true;
 }
 
@@ -172,12 +167,12 @@ bool TryDDS(const uint8_t* d, size_t n) {
 }
 
 bool ReadDDS(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
-  if (!data || !TryDDS(data, size)) return Fail(params, "not a DDS file");
+  if (!data || !TryDDS(data, size)) return IEFail(params, "not a DDS file");
   TByteReader r(data, size);
   r.Seek(12);
   const uint32_t h = r.U32LE(), w = r.U32LE();
   if (!IEValidSize(w, h))
-    return Fail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+    return IEFail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
   TDDSFormat f;
   if (!ParseFormat(r, f, params)) return false;
   r.Seek(84);
@@ -185,12 +180,12 @@ bool ReadDDS(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   const uint64_t bw = (uint64_t(w) + 3) / 4, bh = (uint64_t(h) + 3) / 4;
   const uint64_t rowBytes = f.Kind == ddsMasks ? uint64_t(w) * (f.Bits / 8) : bw * (f.Kind == ddsBC1 ? 8 : 16);
   const uint64_t need = rowBytes * (f.Kind == ddsMasks ? h : bh);
-  if (size < start || size - start < need) return Fail(params, "the DDS file is truncated");
+  if (size < start || size - start < need) return IEFail(params, "the DDS file is truncated");
   const uint8_t* pix = data + start;
   TIEBitmap bmp;
-  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return Fail(params, "out of memory");
+  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return IEFail(params, "out of memory");
   TIEBitmap alpha;
-  if (!alpha.Allocate(int(w), int(h), ie8g)) return Fail(params, "out of memory");
+  if (!alpha.Allocate(int(w), int(h), ie8g)) return IEFail(params, "out of memory");
   bool transparent = false;
   if (f.Kind == ddsMasks) {
     const TChannel ch[4] = {MakeChannel(f.Mask[0]), MakeChannel(f.Mask[1]), MakeChannel(f.Mask[2]),
@@ -237,7 +232,7 @@ bool ReadDDS(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
 }
 
 bool WriteDDS(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return Fail(params, "the picture is empty");
+  if (bmp.IsEmpty()) return IEFail(params, "the picture is empty");
   TIEBitmap tmp;
   const TIEBitmap& src = IEAsFormat(bmp, ie24RGB, tmp);
   const uint32_t w = uint32_t(src.Width()), h = uint32_t(src.Height());

@@ -32,11 +32,6 @@ using HandlePtr = std::unique_ptr<heif_image_handle, HandleFree>;
 using ImagePtr = std::unique_ptr<heif_image, ImageFree>;
 using EncoderPtr = std::unique_ptr<heif_encoder, EncoderFree>;
 
-bool Fail(TIOParams& params, const std::string& why) {
-  params.ErrorReason = why;
-  return false;
-}
-
 std::string Reason(const heif_error& e) {
   return e.message && *e.message ? std::string(e.message) : std::string("unknown libheif error");
 }
@@ -114,20 +109,20 @@ bool HEIFCanWrite(bool avif) {
 }
 
 bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
-  if (!data || !TryHEIF(data, size)) return Fail(params, "not a HEIF or AVIF file");
+  if (!data || !TryHEIF(data, size)) return IEFail(params, "not a HEIF or AVIF file");
   ContextPtr ctx(heif_context_alloc());
-  if (!ctx) return Fail(params, "out of memory");
+  if (!ctx) return IEFail(params, "out of memory");
   heif_context_set_maximum_image_size_limit(ctx.get(), kMaxBitmapSide);
   heif_error err = heif_context_read_from_memory_without_copy(ctx.get(), data, size, nullptr);
-  if (err.code != heif_error_Ok) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok) return IEFail(params, Reason(err));
   heif_image_handle* raw = nullptr;
   err = heif_context_get_primary_image_handle(ctx.get(), &raw);
   HandlePtr handle(raw);
-  if (err.code != heif_error_Ok || !handle) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok || !handle) return IEFail(params, Reason(err));
   const int64_t hw = heif_image_handle_get_width(handle.get());
   const int64_t hh = heif_image_handle_get_height(handle.get());
   if (!IEValidSize(hw, hh) || hw * hh > int64_t(size) * kMaxPixelsPerByte + (int64_t(1) << 20))
-    return Fail(params, "the picture size " + std::to_string(hw) + " x " + std::to_string(hh) +
+    return IEFail(params, "the picture size " + std::to_string(hw) + " x " + std::to_string(hh) +
                             " is out of range");
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> opts(
@@ -137,7 +132,7 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   err = heif_decode_image(handle.get(), &rawImg, heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, opts.get());
   ImagePtr img(rawImg);
-  if (err.code != heif_error_Ok || !img) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok || !img) return IEFail(params, Reason(err));
   const int w = heif_image_get_width(img.get(), heif_channel_interleaved);
   const int h = heif_image_get_height(img.get(), heif_channel_interleaved);
   int stride = 0;
@@ -145,11 +140,11 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   const int bpp = alpha ? 4 : 3;
   if (!plane || !IEValidSize(w, h) || stride < w * bpp ||
       heif_image_get_bits_per_pixel_range(img.get(), heif_channel_interleaved) != 8)
-    return Fail(params, "libheif delivered no usable pixels");
+    return IEFail(params, "libheif delivered no usable pixels");
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, ie24RGB)) return Fail(params, "out of memory");
+  if (!bmp.Allocate(w, h, ie24RGB)) return IEFail(params, "out of memory");
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
-  if (alpha && !a) return Fail(params, "out of memory");
+  if (alpha && !a) return IEFail(params, "out of memory");
   // libheif returns straight colours even for premultiplied files.
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = plane + int64_t(y) * stride;
@@ -181,11 +176,11 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
 }
 
 bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return Fail(params, "the picture is empty");
+  if (bmp.IsEmpty()) return IEFail(params, "the picture is empty");
   const heif_compression_format fmt = TargetFormat(params);
   const char* kind = fmt == heif_compression_AV1 ? "AVIF" : "HEIC";
   if (!heif_have_encoder_for_format(fmt))
-    return Fail(params, std::string("this system's libheif has no ") + kind + " encoder");
+    return IEFail(params, std::string("this system's libheif has no ") + kind + " encoder");
   TIEBitmap tmp;
   const TIEBitmap& src = IEAsFormat(bmp, ie24RGB, tmp);
   const int w = src.Width(), h = src.Height();
@@ -194,12 +189,12 @@ bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& ou
   heif_error err = heif_image_create(w, h, heif_colorspace_RGB,
                                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImg);
   ImagePtr img(rawImg);
-  if (err.code != heif_error_Ok) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok) return IEFail(params, Reason(err));
   err = heif_image_add_plane(img.get(), heif_channel_interleaved, w, h, 8);
-  if (err.code != heif_error_Ok) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok) return IEFail(params, Reason(err));
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(img.get(), heif_channel_interleaved, &stride);
-  if (!plane) return Fail(params, "out of memory");
+  if (!plane) return IEFail(params, "out of memory");
   const int bpp = alpha ? 4 : 3;
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = src.GetScanline(y);
@@ -213,14 +208,14 @@ bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& ou
     }
   }
   ContextPtr ctx(heif_context_alloc());
-  if (!ctx) return Fail(params, "out of memory");
+  if (!ctx) return IEFail(params, "out of memory");
   heif_encoder* rawEnc = nullptr;
   err = heif_context_get_encoder_for_format(ctx.get(), fmt, &rawEnc);
   EncoderPtr enc(rawEnc);
-  if (err.code != heif_error_Ok || !enc) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok || !enc) return IEFail(params, Reason(err));
   const int q = params.HEIF_Quality < 0 ? 0 : params.HEIF_Quality > 100 ? 100 : params.HEIF_Quality;
   err = params.HEIF_Lossless ? heif_encoder_set_lossless(enc.get(), 1) : heif_encoder_set_lossy_quality(enc.get(), q);
-  if (err.code != heif_error_Ok) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok) return IEFail(params, Reason(err));
   // Lossless means RGB coded as is (no YCbCr matrix, no chroma subsampling).
   std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> eo(heif_encoding_options_alloc(),
                                                                               heif_encoding_options_free);
@@ -234,7 +229,7 @@ bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& ou
     heif_encoder_set_parameter_string(enc.get(), "chroma", "444");
   }
   err = heif_context_encode_image(ctx.get(), img.get(), enc.get(), eo.get(), nullptr);
-  if (err.code != heif_error_Ok) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok) return IEFail(params, Reason(err));
   std::vector<uint8_t> bytes;
   heif_writer writer{};
   writer.writer_api_version = 1;
@@ -245,7 +240,7 @@ bool WriteHEIF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& ou
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
   };
   err = heif_context_write(ctx.get(), &writer, &bytes);
-  if (err.code != heif_error_Ok || bytes.empty()) return Fail(params, Reason(err));
+  if (err.code != heif_error_Ok || bytes.empty()) return IEFail(params, Reason(err));
   out.insert(out.end(), bytes.begin(), bytes.end());
   params.Width = w;
   params.Height = h;

@@ -19,11 +19,6 @@ namespace zz {
 
 namespace {
 
-bool Fail(TIOParams& params, const std::string& why) {
-  params.ErrorReason = why;
-  return false;
-}
-
 // A growing in-memory stream for the encoder (jxrlib's own memory stream has
 // a fixed size). The vector lives in the caller.
 struct TGrowStream {
@@ -111,16 +106,16 @@ bool TryHDP(const uint8_t* d, size_t n) {
 }
 
 bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
-  if (!data || !TryHDP(data, size)) return Fail(params, "not a JPEG XR file");
-  if (!SaneDirectory(data, size)) return Fail(params, "the JPEG XR header is damaged");
+  if (!data || !TryHDP(data, size)) return IEFail(params, "not a JPEG XR file");
+  if (!SaneDirectory(data, size)) return IEFail(params, "the JPEG XR header is damaged");
   WMPStream* stream = nullptr;
   // The decoder only reads; the memory stream wants a mutable pointer.
   if (CreateWS_Memory(&stream, const_cast<uint8_t*>(data), size) != WMP_errSuccess || !stream)
-    return Fail(params, "out of memory");
+    return IEFail(params, "out of memory");
   PKImageDecode* dec = nullptr;
   if (PKImageDecode_Create_WMP(&dec) != WMP_errSuccess || !dec) {
     stream->Close(&stream);
-    return Fail(params, "out of memory");
+    return IEFail(params, "out of memory");
   }
   struct Cleanup {
     PKImageDecode*& dec;
@@ -132,7 +127,7 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
       if (stream) stream->Close(&stream);
     }
   } cleanup{dec, stream};
-  if (dec->Initialize(dec, stream) != WMP_errSuccess) return Fail(params, "the JPEG XR header is damaged");
+  if (dec->Initialize(dec, stream) != WMP_errSuccess) return IEFail(params, "the JPEG XR header is damaged");
   dec->fStreamOwner = !0;
   stream = nullptr;
   U32 frames = 0;
@@ -140,24 +135,24 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   I32 w = 0, h = 0;
   dec->GetSize(dec, &w, &h);
   if (!IEValidSize(w, h))
-    return Fail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+    return IEFail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
   // A few bytes can claim a huge picture; jxrlib allocates per macroblock row,
   // so refuse sizes far beyond what the data could hold.
   if (int64_t(w) * h > int64_t(size) * 4096 + (int64_t(1) << 22))
-    return Fail(params, "the JPEG XR data is too short for its picture size");
+    return IEFail(params, "the JPEG XR data is too short for its picture size");
   PKPixelFormatGUID pf;
-  if (dec->GetPixelFormat(dec, &pf) != WMP_errSuccess) return Fail(params, "the JPEG XR pixel format is unknown");
+  if (dec->GetPixelFormat(dec, &pf) != WMP_errSuccess) return IEFail(params, "the JPEG XR pixel format is unknown");
   PKPixelInfo info{};
   info.pGUIDPixFmt = &pf;
   if (PixelFormatLookup(&info, LOOKUP_FORWARD) != WMP_errSuccess)
-    return Fail(params, "the JPEG XR pixel format is not supported");
+    return IEFail(params, "the JPEG XR pixel format is not supported");
   const bool alpha = (info.grBit & PK_pixfmtHasAlpha) != 0;
   // Decode the alpha plane too (the library's default leaves it out).
   dec->WMP.wmiSCP.uAlphaMode = alpha ? 2 : 0;
   const PKPixelFormatGUID& target = alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
   if (PKCodecFactory_CreateFormatConverter(&cleanup.fc) != WMP_errSuccess ||
       cleanup.fc->Initialize(cleanup.fc, dec, const_cast<char*>(".bmp"), target) != WMP_errSuccess)
-    return Fail(params, "this JPEG XR pixel format cannot be converted to 8-bit colour");
+    return IEFail(params, "this JPEG XR pixel format cannot be converted to 8-bit colour");
   const int bpp = alpha ? 4 : 3;
   // jxrlib writes whole macroblocks: pad the buffer to multiples of 16.
   const int64_t pw = (int64_t(w) + 15) / 16 * 16, ph = (int64_t(h) + 15) / 16 * 16;
@@ -166,15 +161,15 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   try {
     buf.resize(size_t(stride) * size_t(ph));
   } catch (const std::bad_alloc&) {
-    return Fail(params, "out of memory");
+    return IEFail(params, "out of memory");
   }
   PKRect rect{0, 0, w, h};
   if (cleanup.fc->Copy(cleanup.fc, &rect, buf.data(), stride) != WMP_errSuccess)
-    return Fail(params, "the JPEG XR data is damaged");
+    return IEFail(params, "the JPEG XR data is damaged");
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, ie24RGB)) return Fail(params, "out of memory");
+  if (!bmp.Allocate(w, h, ie24RGB)) return IEFail(params, "out of memory");
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
-  if (alpha && !a) return Fail(params, "out of memory");
+  if (alpha && !a) return IEFail(params, "out of memory");
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = buf.data() + size_t(y) * stride;
     uint8_t* d = bmp.GetScanline(y);
@@ -193,7 +188,7 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
 }
 
 bool WriteHDP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
-  if (bmp.IsEmpty()) return Fail(params, "the picture is empty");
+  if (bmp.IsEmpty()) return IEFail(params, "the picture is empty");
   TIEBitmap tmp;
   const TIEBitmap& src = IEAsFormat(bmp, ie24RGB, tmp);
   const int w = src.Width(), h = src.Height();
@@ -214,11 +209,11 @@ bool WriteHDP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   }
   std::vector<uint8_t> bytes;
   WMPStream* stream = NewGrowStream(bytes);
-  if (!stream) return Fail(params, "out of memory");
+  if (!stream) return IEFail(params, "out of memory");
   PKImageEncode* enc = nullptr;
   if (PKImageEncode_Create_WMP(&enc) != WMP_errSuccess || !enc) {
     stream->Close(&stream);
-    return Fail(params, "out of memory");
+    return IEFail(params, "out of memory");
   }
   CWMIStrCodecParam scp{};
   scp.bVerbose = FALSE;
@@ -239,7 +234,7 @@ bool WriteHDP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   ok = ok && enc->SetResolution(enc, 96, 96) == WMP_errSuccess;
   ok = ok && enc->WritePixels(enc, U32(h), pixels.data(), U32(stride)) == WMP_errSuccess;
   enc->Release(&enc);  // closes the stream
-  if (!ok || bytes.empty()) return Fail(params, "the JPEG XR encoder failed");
+  if (!ok || bytes.empty()) return IEFail(params, "the JPEG XR encoder failed");
   out.insert(out.end(), bytes.begin(), bytes.end());
   params.Width = w;
   params.Height = h;

@@ -18,21 +18,16 @@ struct GObjectFree {
   void operator()(void* o) const { g_object_unref(o); }
 };
 
-bool Fail(TIOParams& params, const std::string& why) {
-  params.ErrorReason = why;
-  return false;
-}
-
 }  // namespace
 
 bool ReadSVG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
-  if (!data || size == 0) return Fail(params, "the SVG file is empty");
+  if (!data || size == 0) return IEFail(params, "the SVG file is empty");
   GError* err = nullptr;
   std::unique_ptr<RsvgHandle, GObjectFree> h(rsvg_handle_new_from_data(data, size, &err));
   if (!h) {
     const std::string why = err && err->message ? err->message : "not an SVG drawing";
     if (err) g_error_free(err);
-    return Fail(params, "the SVG cannot be read: " + why);
+    return IEFail(params, "the SVG cannot be read: " + why);
   }
   rsvg_handle_set_dpi(h.get(), 96);
   double w = 0, hgt = 0;
@@ -41,16 +36,16 @@ bool ReadSVG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
     RsvgLength lw{}, lh{};
     RsvgRectangle box{};
     rsvg_handle_get_intrinsic_dimensions(h.get(), &hasW, &lw, &hasH, &lh, &hasBox, &box);
-    if (!hasBox) return Fail(params, "the SVG gives neither a size nor a view box");
+    if (!hasBox) return IEFail(params, "the SVG gives neither a size nor a view box");
     w = box.width;
     hgt = box.height;
   }
   int pw = 0, ph = 0;
   double scale = 1;
-  if (!IERenderSize(w, hgt, pw, ph, scale)) return Fail(params, "the SVG drawing has no area");
+  if (!IERenderSize(w, hgt, pw, ph, scale)) return IEFail(params, "the SVG drawing has no area");
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(s, cairo_surface_destroy);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return Fail(params, "out of memory");
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return IEFail(params, "out of memory");
   cairo_t* cr = cairo_create(s);
   const RsvgRectangle viewport{0, 0, double(pw), double(ph)};
   const bool drawn = rsvg_handle_render_document(h.get(), cr, &viewport, &err);
@@ -58,10 +53,10 @@ bool ReadSVG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (!drawn) {
     const std::string why = err && err->message ? err->message : "rendering failed";
     if (err) g_error_free(err);
-    return Fail(params, "the SVG cannot be drawn: " + why);
+    return IEFail(params, "the SVG cannot be drawn: " + why);
   }
   TIEBitmap bmp;
-  if (!IEFromCairoSurface(s, bmp, true)) return Fail(params, "out of memory");
+  if (!IEFromCairoSurface(s, bmp, true)) return IEFail(params, "out of memory");
   IESetReadInfo(params, pw, ph, ie24RGB);
   params.ImageCount = 1;
   IETakeBitmap(out, bmp);
