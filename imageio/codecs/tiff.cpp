@@ -296,14 +296,17 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
     IETakeBitmap(out, bmp);
     return true;
   }
-  if (hasAlpha && extraTypes[0] == EXTRASAMPLE_UNASSALPHA && ReadStraightAlpha(t.get(), w, h, bmp)) {
+  // RGB pictures, however they were read: colours through the profile, then delivered.
+  const auto deliverRGB = [&] {
     if (icc) IEApplyColorProfile(bmp, icc, iccLen);
     IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
     params.ICC_Present = icc != nullptr;
     params.ImageCount = int32_t(count);
     IETakeBitmap(out, bmp);
     return true;
-  }
+  };
+  if (hasAlpha && extraTypes[0] == EXTRASAMPLE_UNASSALPHA && ReadStraightAlpha(t.get(), w, h, bmp))
+    return deliverRGB();
   std::vector<uint32_t> raster;
   raster.resize(size_t(w) * h);
   if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
@@ -330,12 +333,7 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
       d[2] = uint8_t(r);
     }
   }
-  if (icc) IEApplyColorProfile(bmp, icc, iccLen);
-  IESetReadInfo(params, int(w), int(h), NativeOf(t.get()));
-  params.ICC_Present = icc != nullptr;
-  params.ImageCount = int32_t(count);
-  IETakeBitmap(out, bmp);
-  return true;
+  return deliverRGB();
 }
 
 bool WriteTIFF(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
