@@ -28,7 +28,7 @@
 #include "document/layer_stack.h"
 #include "imageio/atomic_file.h"
 #include "imageio/file_types.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 #include "layers/layer_factory.h"
 #include "layers/text_layer.h"
 #include "undo/proc.h"

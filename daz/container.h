@@ -11,7 +11,7 @@
 
 #include "daz/stream.h"
 #include "document/layer_stack.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imageio/file_types.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

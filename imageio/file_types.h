@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imageio/codecs/codec.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

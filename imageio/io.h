@@ -33,7 +33,7 @@
 
 #include "document/raster_image.h"
 #include "imageio/file_types.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

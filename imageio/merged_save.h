@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/layer_stack.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 #include "imageio/vector_document.h"
 
 namespace zz {

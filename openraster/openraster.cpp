@@ -62,22 +62,22 @@ TIERenderOperation NameToOp(std::string_view name) {
 
 // ---------------------------------------------------------------- libzip glue
 
-struct ZipDiscard {
+struct TZipDiscard {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+using TZipPtr = std::unique_ptr<zip_t, TZipDiscard>;
 
-struct ZipSourceFree {
+struct TZipSourceFree {
   void operator()(zip_source_t* s) const { zip_source_free(s); }
 };
-using ZipSourcePtr = std::unique_ptr<zip_source_t, ZipSourceFree>;
+using TZipSourcePtr = std::unique_ptr<zip_source_t, TZipSourceFree>;
 
-struct ZipFileClose {
+struct TZipFileClose {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
+using TZipFilePtr = std::unique_ptr<zip_file_t, TZipFileClose>;
 
-ZipPtr OpenArchive(const uint8_t* data, size_t size) {
+TZipPtr OpenArchive(const uint8_t* data, size_t size) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(data, size, 0, &err);
@@ -87,28 +87,28 @@ ZipPtr OpenArchive(const uint8_t* data, size_t size) {
     if (!za) zip_source_free(src);
   }
   zip_error_fini(&err);
-  return ZipPtr(za);
+  return TZipPtr(za);
 }
 
 // Reads whole entries, each declared size checked against the caps first.
-class EntryReader {
+class TEntryReader {
  public:
-  EntryReader(zip_t* za, const TIEOpenRasterLimits& lim) : za_(za), lim_(lim) {}
+  TEntryReader(zip_t* Archive, const TIEOpenRasterLimits& Limits) : fArchive(Archive), fLimits(Limits) {}
 
   bool Read(const std::string& name, uint64_t cap, std::vector<uint8_t>& out) {
     out.clear();
-    const zip_int64_t idx = zip_name_locate(za_, name.c_str(), 0);
+    const zip_int64_t idx = zip_name_locate(fArchive, name.c_str(), 0);
     if (idx < 0) return false;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za_, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(fArchive, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
       return false;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return false;
     const uint64_t declared = st.size;
-    if (declared > cap || declared > lim_.MaxEntrySize) return false;
-    if (declared > lim_.MaxTotalSize - std::min(total_, lim_.MaxTotalSize)) return false;
-    total_ += declared;
-    ZipFilePtr f(zip_fopen_index(za_, zip_uint64_t(idx), 0));
+    if (declared > cap || declared > fLimits.MaxEntrySize) return false;
+    if (declared > fLimits.MaxTotalSize - std::min(fTotal, fLimits.MaxTotalSize)) return false;
+    fTotal += declared;
+    TZipFilePtr f(zip_fopen_index(fArchive, zip_uint64_t(idx), 0));
     if (!f) return false;
     out.resize(size_t(declared));
     size_t got = 0;
@@ -124,9 +124,9 @@ class EntryReader {
   }
 
  private:
-  zip_t* za_;
-  const TIEOpenRasterLimits& lim_;
-  uint64_t total_ = 0;
+  zip_t* fArchive;
+  const TIEOpenRasterLimits& fLimits;
+  uint64_t fTotal = 0;
 };
 
 // ---------------------------------------------------------------- writing
@@ -190,12 +190,12 @@ bool BuildArchive(int32_t w, int32_t h, const std::vector<TLayerOut>& layers,
                   std::vector<uint8_t>& out) {
   zip_error_t err;
   zip_error_init(&err);
-  ZipSourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &err));
+  TZipSourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &err));
   zip_error_fini(&err);
   if (!buffer) return false;
   zip_source_keep(buffer.get());  // outlives the archive: the result is read from it
   zip_error_init(&err);
-  ZipPtr za(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &err));
+  TZipPtr za(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &err));
   zip_error_fini(&err);
   if (!za) {
     zip_source_free(buffer.get());  // the reference the failed open did not take
@@ -458,23 +458,21 @@ bool FitBackground(TIEBitmap& pic, TLayerIn& l, int32_t w, int32_t h) {
 
 // Reads the pictures of layers and composited groups, within the limits on
 // pixels and layers of the whole file.
-struct TPictureReader {
-  EntryReader& Entries;
-  const TIEOpenRasterLimits& Lim;
-  int32_t Layers;  // met so far, inside groups too
-  uint64_t Pixels = 0;
-  std::vector<uint8_t> Bytes;
+class TPictureReader {
+ public:
+  TPictureReader(TEntryReader& Entries, const TIEOpenRasterLimits& Limits, int32_t Layers)
+      : fEntries(Entries), fLimits(Limits), fLayers(Layers) {}
 
   // A layer's decoded PNG, or a group's own composite; for a group L.X, L.Y
   // become the composite's position.
   bool Read(TLayerIn& L, TIEBitmap& Pic, int32_t Depth) {
     if (L.Group) return Composite(L, Pic, Depth);
     uint64_t pw, ph;
-    if (!Entries.Read(L.Src, Lim.MaxEntrySize, Bytes) || !PngSize(Bytes, pw, ph)) return false;
+    if (!fEntries.Read(L.Src, fLimits.MaxEntrySize, fBytes) || !PngSize(fBytes, pw, ph)) return false;
     if (pw > uint64_t(kMaxBitmapSide) || ph > uint64_t(kMaxBitmapSide)) return false;
-    Pixels += pw * ph;
-    if (Pixels > Lim.MaxTotalPixels) return false;
-    return DecodeLayerPng(Bytes, Pic);
+    fPixels += pw * ph;
+    if (fPixels > fLimits.MaxTotalPixels) return false;
+    return DecodeLayerPng(fBytes, Pic);
   }
 
   // The group's children merged on a transparent backdrop, as the group
@@ -484,7 +482,7 @@ struct TPictureReader {
     inner.X = G.X;
     inner.Y = G.Y;
     std::vector<TLayerIn> kids;
-    if (!Flatten(*G.Group, inner, Lim.MaxLayers, Layers, Depth + 1, kids)) return false;
+    if (!Flatten(*G.Group, inner, fLimits.MaxLayers, fLayers, Depth + 1, kids)) return false;
     std::reverse(kids.begin(), kids.end());
     std::vector<TIEBitmap> pics(kids.size());
     std::vector<TMergeSource> src;
@@ -513,8 +511,8 @@ struct TPictureReader {
                 std::max(u.Bottom, m.Rect.Bottom)};
     const uint64_t area = uint64_t(int64_t(u.Right) - u.Left) * uint64_t(int64_t(u.Bottom) - u.Top);
     if (int64_t(u.Right) - u.Left > kMaxBitmapSide || int64_t(u.Bottom) - u.Top > kMaxBitmapSide) return false;
-    Pixels += area;
-    if (Pixels > Lim.MaxTotalPixels) return false;
+    fPixels += area;
+    if (fPixels > fLimits.MaxTotalPixels) return false;
     // The bottom child lies on nothing: its mode has no backdrop to act on.
     src[0].Operation = ielNormal;
     TMergeResult res;
@@ -523,6 +521,13 @@ struct TPictureReader {
     G.Y = res.Rect.Top;
     return !Pic.IsEmpty();
   }
+
+ private:
+  TEntryReader& fEntries;
+  const TIEOpenRasterLimits& fLimits;
+  int32_t fLayers;  // met so far, inside groups too
+  uint64_t fPixels = 0;
+  std::vector<uint8_t> fBytes;
 };
 
 void Commit(TIELayerStack& Doc, std::vector<std::unique_ptr<TIELayer>>& layers) {
@@ -542,9 +547,9 @@ void Commit(TIELayerStack& Doc, std::vector<std::unique_ptr<TIELayer>>& layers) 
 
 bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpenRasterLimits& lim) {
   if (!TryOpenRaster(data, size)) return false;
-  ZipPtr za = OpenArchive(data, size);
+  TZipPtr za = OpenArchive(data, size);
   if (!za) return false;
-  EntryReader reader(za.get(), lim);
+  TEntryReader reader(za.get(), lim);
   std::vector<uint8_t> bytes;
   if (!reader.Read("stack.xml", lim.MaxManifestSize, bytes)) return false;
   TIEXmlElement root;
@@ -566,7 +571,7 @@ bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpe
   if (!Flatten(*top, TLayerIn{}, lim.MaxLayers, count, 0, list)) return false;
   std::reverse(list.begin(), list.end());  // bottom first, as the stack holds them
 
-  TPictureReader pictures{reader, lim, count, 0, {}};
+  TPictureReader pictures(reader, lim, count);
   std::vector<std::unique_ptr<TIELayer>> layers;
   for (size_t i = 0; i < list.size(); ++i) {
     TLayerIn& l = list[i];
@@ -660,10 +665,10 @@ bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out) {
 
 bool ReadOpenRasterMerged(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
   if (!TryOpenRaster(data, size)) return false;
-  ZipPtr za = OpenArchive(data, size);
+  TZipPtr za = OpenArchive(data, size);
   if (!za) return false;
   TIEOpenRasterLimits lim;
-  EntryReader reader(za.get(), lim);
+  TEntryReader reader(za.get(), lim);
   std::vector<uint8_t> png;
   uint64_t w, h;
   if (!reader.Read("mergedimage.png", lim.MaxEntrySize, png) || !PngSize(png, w, h) ||

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "document/raster_image.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

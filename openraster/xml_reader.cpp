@@ -40,43 +40,43 @@ void AppendUtf8(std::string& s, uint32_t cp) {
   }
 }
 
-class Parser {
+class TXmlParser {
  public:
-  Parser(std::string_view text, const TIEXmlLimits& limits) : s_(text), lim_(limits) {}
+  TXmlParser(std::string_view Text, const TIEXmlLimits& Limits) : fText(Text), fLimits(Limits) {}
 
   bool Document(TIEXmlElement& root) {
-    if (s_.substr(0, 3) == "\xEF\xBB\xBF") p_ = 3;
+    if (fText.substr(0, 3) == "\xEF\xBB\xBF") fPos = 3;
     if (!Misc()) return false;
-    if (AtEnd() || s_[p_] != '<') return Fail("no root element");
+    if (AtEnd() || fText[fPos] != '<') return Fail("no root element");
     if (!Element(root, 1)) return false;
     if (!Misc()) return false;
     if (!AtEnd()) return Fail("content after the root element");
     return true;
   }
 
-  const std::string& Error() const { return err_; }
+  const std::string& Error() const { return fError; }
 
  private:
-  bool AtEnd() const { return p_ >= s_.size(); }
-  bool StartsWith(std::string_view t) const { return s_.substr(p_, t.size()) == t; }
+  bool AtEnd() const { return fPos >= fText.size(); }
+  bool StartsWith(std::string_view t) const { return fText.substr(fPos, t.size()) == t; }
 
   bool Fail(const char* why) {
-    if (err_.empty()) err_ = std::string(why) + " at byte " + std::to_string(p_);
+    if (fError.empty()) fError = std::string(why) + " at byte " + std::to_string(fPos);
     return false;
   }
 
   void SkipSpace() {
-    while (!AtEnd() && IsSpace(s_[p_])) ++p_;
+    while (!AtEnd() && IsSpace(fText[fPos])) ++fPos;
   }
 
   // Skips up to and past the terminator; false when it never comes.
   bool SkipPast(std::string_view term) {
-    size_t e = s_.find(term, p_);
+    size_t e = fText.find(term, fPos);
     if (e == std::string_view::npos) {
-      p_ = s_.size();
+      fPos = fText.size();
       return false;
     }
-    p_ = e + term.size();
+    fPos = e + term.size();
     return true;
   }
 
@@ -98,30 +98,30 @@ class Parser {
   }
 
   bool Comment() {
-    p_ += 4;
-    size_t e = s_.find("--", p_);
+    fPos += 4;
+    size_t e = fText.find("--", fPos);
     if (e == std::string_view::npos) return Fail("unterminated comment");
-    p_ = e;
+    fPos = e;
     if (!StartsWith("-->")) return Fail("'--' inside a comment");
-    p_ += 3;
+    fPos += 3;
     return true;
   }
 
   bool Name(std::string& out) {
-    if (AtEnd() || !IsNameStart(static_cast<unsigned char>(s_[p_]))) return Fail("name expected");
-    size_t b = p_;
-    while (!AtEnd() && IsNameChar(static_cast<unsigned char>(s_[p_]))) ++p_;
-    out.assign(s_.substr(b, p_ - b));
+    if (AtEnd() || !IsNameStart(static_cast<unsigned char>(fText[fPos]))) return Fail("name expected");
+    size_t b = fPos;
+    while (!AtEnd() && IsNameChar(static_cast<unsigned char>(fText[fPos]))) ++fPos;
+    out.assign(fText.substr(b, fPos - b));
     return true;
   }
 
   // One reference after '&', appended to out.
   bool Reference(std::string& out) {
-    ++p_;
-    size_t e = s_.find(';', p_);
-    if (e == std::string_view::npos || e - p_ > 10) return Fail("bad reference");
-    std::string_view ref = s_.substr(p_, e - p_);
-    p_ = e + 1;
+    ++fPos;
+    size_t e = fText.find(';', fPos);
+    if (e == std::string_view::npos || e - fPos > 10) return Fail("bad reference");
+    std::string_view ref = fText.substr(fPos, e - fPos);
+    fPos = e + 1;
     if (ref == "lt") out.push_back('<');
     else if (ref == "gt") out.push_back('>');
     else if (ref == "amp") out.push_back('&');
@@ -152,32 +152,32 @@ class Parser {
   }
 
   bool AttrValue(std::string& out) {
-    if (AtEnd() || (s_[p_] != '"' && s_[p_] != '\'')) return Fail("quoted value expected");
-    const char q = s_[p_++];
-    while (!AtEnd() && s_[p_] != q) {
-      const char c = s_[p_];
+    if (AtEnd() || (fText[fPos] != '"' && fText[fPos] != '\'')) return Fail("quoted value expected");
+    const char q = fText[fPos++];
+    while (!AtEnd() && fText[fPos] != q) {
+      const char c = fText[fPos];
       if (c == '<') return Fail("'<' in an attribute value");
       if (c == '&') {
         if (!Reference(out)) return false;
         continue;
       }
       out.push_back(IsSpace(c) ? ' ' : c);
-      ++p_;
+      ++fPos;
     }
     if (AtEnd()) return Fail("unterminated attribute value");
-    ++p_;
+    ++fPos;
     return true;
   }
 
   // Character data, comments, PIs and CDATA up to the next tag of an element.
   bool SkipContent() {
     while (!AtEnd()) {
-      const char c = s_[p_];
+      const char c = fText[fPos];
       if (c == '&') {
         std::string sink;
         if (!Reference(sink)) return false;
       } else if (c != '<') {
-        ++p_;
+        ++fPos;
       } else if (StartsWith("<!--")) {
         if (!Comment()) return false;
       } else if (StartsWith("<![CDATA[")) {
@@ -194,45 +194,45 @@ class Parser {
   }
 
   bool Element(TIEXmlElement& el, int depth) {
-    if (depth > lim_.MaxDepth) return Fail("elements nested too deeply");
-    if (++elements_ > lim_.MaxElements) return Fail("too many elements");
-    ++p_;  // '<'
+    if (depth > fLimits.MaxDepth) return Fail("elements nested too deeply");
+    if (++fElements > fLimits.MaxElements) return Fail("too many elements");
+    ++fPos;  // '<'
     if (!Name(el.Name)) return false;
     for (;;) {
-      const size_t before = p_;
+      const size_t before = fPos;
       SkipSpace();
       if (AtEnd()) return Fail("unterminated start tag");
       if (StartsWith("/>")) {
-        p_ += 2;
+        fPos += 2;
         return true;
       }
-      if (s_[p_] == '>') {
-        ++p_;
+      if (fText[fPos] == '>') {
+        ++fPos;
         break;
       }
-      if (p_ == before) return Fail("space expected between attributes");
+      if (fPos == before) return Fail("space expected between attributes");
       std::string name, value;
       if (!Name(name)) return false;
       SkipSpace();
-      if (AtEnd() || s_[p_] != '=') return Fail("'=' expected");
-      ++p_;
+      if (AtEnd() || fText[fPos] != '=') return Fail("'=' expected");
+      ++fPos;
       SkipSpace();
       if (!AttrValue(value)) return false;
       if (el.Attribute(name)) return Fail("duplicate attribute");
-      if (el.Attributes.size() >= lim_.MaxAttributes) return Fail("too many attributes");
+      if (el.Attributes.size() >= fLimits.MaxAttributes) return Fail("too many attributes");
       el.Attributes.emplace_back(std::move(name), std::move(value));
     }
     for (;;) {
       if (!SkipContent()) return false;
       if (AtEnd()) return Fail("unclosed element");
       if (StartsWith("</")) {
-        p_ += 2;
+        fPos += 2;
         std::string end;
         if (!Name(end)) return false;
         if (end != el.Name) return Fail("end tag does not match its start tag");
         SkipSpace();
-        if (AtEnd() || s_[p_] != '>') return Fail("'>' expected");
-        ++p_;
+        if (AtEnd() || fText[fPos] != '>') return Fail("'>' expected");
+        ++fPos;
         return true;
       }
       el.Children.emplace_back();
@@ -240,11 +240,11 @@ class Parser {
     }
   }
 
-  std::string_view s_;
-  const TIEXmlLimits& lim_;
-  size_t p_ = 0;
-  size_t elements_ = 0;
-  std::string err_;
+  std::string_view fText;
+  const TIEXmlLimits& fLimits;
+  size_t fPos = 0;
+  size_t fElements = 0;
+  std::string fError;
 };
 
 }  // namespace
@@ -257,7 +257,7 @@ bool IEParseXml(std::string_view Text, TIEXmlElement& Root, std::string& Error,
     Error = "document too large";
     return false;
   }
-  Parser parser(Text, Limits);
+  TXmlParser parser(Text, Limits);
   TIEXmlElement parsed;
   if (!parser.Document(parsed)) {
     Error = parser.Error();

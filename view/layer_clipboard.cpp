@@ -7,8 +7,7 @@
 #include "daz/layer_record.h"
 #include "daz/stream.h"
 #include "document/ie_exception.h"
-#include "imageio/codecs/codecs.h"
-#include "imageio/io_params.h"
+#include "imageio/io.h"
 
 namespace zz {
 
@@ -66,20 +65,20 @@ std::vector<std::unique_ptr<TIELayer>> DecodeLayers(const std::vector<uint8_t>& 
 
 std::vector<uint8_t> EncodePng(const TIEBitmap& Picture) {
   std::vector<uint8_t> out;
-  TIOParams params;
-  if (!WritePNG(Picture, params, out)) out.clear();
+  if (Picture.IsEmpty()) return out;
+  TZuzirIzIO io;
+  // Saving only reads the attached bitmap.
+  io.AttachedBitmap(const_cast<TIEBitmap*>(&Picture));
+  if (!io.SaveToBuffer(out, ioPNG)) out.clear();
   return out;
 }
 
 bool DecodePng(const std::vector<uint8_t>& Png, TIEBitmap& Picture) {
-  if (Png.empty() || !TryPNG(Png.data(), Png.size())) return false;
-  TIOParams params;
-  try {
-    return ReadPNG(Png.data(), Png.size(), Picture, params) && Picture.Width() > 0 &&
-           Picture.Height() > 0;
-  } catch (const EIEException&) {
-    return false;
-  }
+  if (Png.empty()) return false;
+  TZuzirIzIO io;
+  io.AttachedBitmap(&Picture);
+  return io.LoadFromBuffer(Png.data(), Png.size(), ioPNG) && Picture.Width() > 0 &&
+         Picture.Height() > 0;
 }
 
 }  // namespace zz

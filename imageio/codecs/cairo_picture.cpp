@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 
 namespace zz {
 

@@ -2,7 +2,7 @@
 // balance into 8-bit sRGB.
 #include <libraw/libraw.h>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

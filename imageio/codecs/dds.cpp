@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/byte_reader.h"
 #include "imageio/codecs/codecs.h"
 

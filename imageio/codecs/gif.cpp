@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

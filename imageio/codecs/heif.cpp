@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
-#include "imageio/color_profile.h"
+#include "imageio/codecs/color_profile.h"
 
 namespace zz {
 

@@ -9,8 +9,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "imageio/codec_util.h"
-#include "imageio/color_profile.h"
+#include "imageio/codecs/codec_util.h"
+#include "imageio/codecs/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

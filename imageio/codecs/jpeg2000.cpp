@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 // Last: jxrlib's headers define macros (min, max, Bool ...) that clash with

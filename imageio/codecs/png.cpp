@@ -5,8 +5,8 @@
 
 #include <png.h>
 
-#include "imageio/codec_util.h"
-#include "imageio/color_profile.h"
+#include "imageio/codecs/codec_util.h"
+#include "imageio/codecs/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "document/thread_pool.h"
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

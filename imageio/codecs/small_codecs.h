@@ -10,7 +10,7 @@
 #include "document/raster_image.h"
 #include "imageio/codecs/codec.h"
 #include "imageio/codecs/codecs.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 
 namespace zz {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "imageio/codec_util.h"
-#include "imageio/color_profile.h"
+#include "imageio/codecs/codec_util.h"
+#include "imageio/codecs/color_profile.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

@@ -5,7 +5,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/cairo_picture_p.h"
 #include "imageio/codecs/codecs.h"
 

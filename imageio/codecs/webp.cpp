@@ -2,7 +2,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
 
 namespace zz {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/color_profile.h"
+#include "imageio/codecs/color_profile.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 #include "test_pictures.h"

@@ -13,7 +13,7 @@
 
 #include "daz/container.h"
 #include "imageio/io.h"
-#include "imageio/io_params.h"
+#include "imageio/codecs/io_params.h"
 #include "imageio/merged_save.h"
 #include "openraster/xml_reader.h"
 #include "layers/layer_factory.h"

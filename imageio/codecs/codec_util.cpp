@@ -1,4 +1,4 @@
-#include "imageio/codec_util.h"
+#include "imageio/codecs/codec_util.h"
 
 namespace zz {
 

@@ -1,4 +1,4 @@
-#include "imageio/color_profile.h"
+#include "imageio/codecs/color_profile.h"
 
 #include <lcms2.h>
 
