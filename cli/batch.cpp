@@ -13,10 +13,13 @@
 namespace zz::cli {
 
 std::string BatchOutputName(const std::string& Input, const std::string& Dir, const std::string& Ext) {
-  const size_t slash = Input.find_last_of('/');
-  std::string name = slash == std::string::npos ? Input : Input.substr(slash + 1);
+  const TInputName in = SplitInputName(Input);
+  const size_t slash = in.File.find_last_of('/');
+  std::string name = slash == std::string::npos ? in.File : in.File.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
+  // Pages of one file get names of their own.
+  if (in.Index >= 0) name += "-" + std::to_string(in.Index);
   std::string dir = Dir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::string ext = Ext;

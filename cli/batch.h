@@ -16,7 +16,8 @@ struct TBatchItem {
 
 using TBatchJob = std::function<TJobResult(const std::string& Input, const std::string& Output)>;
 
-// DIR/NAME.EXT, NAME being Input's file name without its extension.
+// DIR/NAME.EXT, NAME being Input's file name without its extension ("doc-2"
+// for picture 2 of doc.pdf).
 std::string BatchOutputName(const std::string& Input, const std::string& Dir, const std::string& Ext);
 
 // Runs Job for every item on the program's thread pool, going on after a

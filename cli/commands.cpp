@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -44,8 +45,10 @@ int CodeOf(const TZuzirIzIO& io, int Otherwise) {
   return io.LastErrorKind() == ioeNoMemory ? kExitMemory : Otherwise;
 }
 
-// Reads File and finds its type by content, then by extension.
-TJobResult ReadInput(const std::string& File, std::vector<uint8_t>& Bytes, TIOFileType& Type) {
+// Reads the file Input names and finds its type by content, then by
+// extension.
+TJobResult ReadInput(const std::string& Input, std::vector<uint8_t>& Bytes, TIOFileType& Type) {
+  const std::string File = SplitInputName(Input).File;
   std::string reason;
   if (!IEReadFileBytes(File, Bytes, &reason))
     return Failed(kExitInput, "cannot read '" + File + "': " + reason);
@@ -64,15 +67,51 @@ struct TDocument {
   TZuzirIzIO& IO() { return Host.IO(); }
 };
 
+// How many pictures the file in Bytes holds, as its reader counts them when
+// reading the first; 0 when even that cannot be read.
+int32_t PictureCount(const std::vector<uint8_t>& Bytes, TIOFileType Type) {
+  if (IELayeredFormatOf(Type)) return 1;
+  TIEBitmap first;
+  TZuzirIzIO io;
+  IEApplyEditorDefaults(io.Params());
+  io.AttachedBitmap(&first);
+  try {
+    if (!io.LoadFromBuffer(Bytes.data(), Bytes.size(), Type)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return io.Params().ImageCount;
+}
+
+std::string BeyondCountText(const std::string& File, int32_t Index, int32_t Count) {
+  const std::string held = Count == 1 ? "holds one picture (::0)"
+                                      : "holds " + std::to_string(Count) + " pictures (::0 to ::" +
+                                            std::to_string(Count - 1) + ")";
+  return "cannot read '" + File + "::" + std::to_string(Index) + "': '" + File + "' " + held +
+         "; there is no picture " + std::to_string(Index);
+}
+
 // Loads Input's Bytes into Doc: a layered file's layers, or a flat picture
-// as layer 0. The bytes are released once the document holds them.
+// (the one "::n" names) as layer 0. The bytes are released once the
+// document holds them.
 TJobResult LoadDocument(const std::string& Input, std::vector<uint8_t>& bytes, TIOFileType Type,
                         TDocument& Doc) {
+  const TInputName name = SplitInputName(Input);
+  const int32_t index = name.Index < 0 ? 0 : name.Index;
+  Doc.IO().Params().ImageIndex = index;
   bool ok = false;
   try {
     ok = Doc.IO().LoadFromBuffer(bytes.data(), bytes.size(), Type);
   } catch (const std::bad_alloc&) {
     return Failed(kExitMemory, "cannot read '" + Input + "': not enough memory");
+  }
+  // Readers of one picture ignore the index, so the count decides; a reader
+  // of several refuses an index beyond them, often without saying why.
+  if (ok && index >= Doc.IO().Params().ImageCount)
+    return Failed(kExitInput, BeyondCountText(name.File, index, Doc.IO().Params().ImageCount));
+  if (!ok && index > 0 && Doc.IO().LastErrorKind() != ioeNoMemory) {
+    const int32_t count = PictureCount(bytes, Type);
+    if (count > 0 && index >= count) return Failed(kExitInput, BeyondCountText(name.File, index, count));
   }
   if (!ok) {
     const std::string why = Doc.IO().LastError().empty() ? "cannot decode it as " + TypeName(Type)
@@ -95,6 +134,19 @@ TJobResult Finished(TJobResult Done, const std::string& Input, const std::string
 
 }  // namespace
 
+TInputName SplitInputName(const std::string& Name) {
+  const size_t at = Name.rfind("::");
+  if (at == std::string::npos || at == 0 || at + 2 == Name.size() || Name.size() - at > 11)
+    return {Name, -1};
+  const std::string digits = Name.substr(at + 2);
+  for (char c : digits)
+    if (c < '0' || c > '9') return {Name, -1};
+  const long long n = std::stoll(digits);
+  std::error_code ec;
+  if (n > INT32_MAX || std::filesystem::exists(Name, ec)) return {Name, -1};
+  return {Name.substr(0, at), int32_t(n)};
+}
+
 TIOFileType WritableType(const std::string& NameOrExtension) {
   std::string ext = IEExtractExtension(NameOrExtension);
   if (ext.empty()) ext = NameOrExtension;
@@ -113,12 +165,13 @@ int Info(const std::string& File, bool Json, std::FILE* Out, std::FILE* Err) {
     std::fprintf(Err, "zuziriz-cli: %s\n", r.Message.c_str());
     return r.Code;
   }
-  if (type == ioDAZ) return DAZInfo(File, bytes, Out, Err);
+  if (type == ioDAZ) return DAZInfo(SplitInputName(File).File, bytes, Out, Err);
   TDocument doc;
   TZuzirIzIO& io = doc.IO();
-  if (!io.LoadFromBuffer(bytes.data(), bytes.size(), type)) {
-    std::fprintf(Err, "zuziriz-cli: cannot read '%s': %s\n", File.c_str(), io.LastError().c_str());
-    return CodeOf(io, kExitInput);
+  r = LoadDocument(File, bytes, type, doc);
+  if (r.Code != kExitOK) {
+    std::fprintf(Err, "zuziriz-cli: %s\n", r.Message.c_str());
+    return r.Code;
   }
   if (IELayeredFormatOf(type)) {
     const std::string json = StackDocumentJson(doc.Stack);

@@ -46,6 +46,15 @@ struct TConvertOptions {
   bool AcceptDamaged = false;
 };
 
+// "doc.pdf::2" names picture 2, counted from 0, of doc.pdf (a page of a PDF,
+// a frame of a GIF, an entry of an icon); Index is -1 for a plain name. A
+// file that is itself named so is taken as it is.
+struct TInputName {
+  std::string File;
+  int32_t Index = -1;
+};
+TInputName SplitInputName(const std::string& Name);
+
 // The type an output name (or a --format extension) asks for; ioUnknown when
 // no writer takes it.
 TIOFileType WritableType(const std::string& NameOrExtension);
