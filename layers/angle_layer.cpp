@@ -56,13 +56,9 @@ void TIEAngleLayer::PositionShifted(double dx, double dy) {
 
 void TIEAngleLayer::RotationChanged(double oldRotate) {
   // Both arms turn about the vertex by the change of angle.
-  const double d = (fRotate - oldRotate) * M_PI / 180.0;
+  const TIETurn t(fRotate - oldRotate);
   const TDPoint c = fAnglePoints[1];
-  for (size_t i : {size_t(0), size_t(2)}) {
-    const double x = fAnglePoints[i].X - c.X, y = fAnglePoints[i].Y - c.Y;
-    fAnglePoints[i].X = c.X + x * std::cos(d) + y * std::sin(d);
-    fAnglePoints[i].Y = c.Y - x * std::sin(d) + y * std::cos(d);
-  }
+  for (size_t i : {size_t(0), size_t(2)}) fAnglePoints[i] = t.About(c, fAnglePoints[i].X, fAnglePoints[i].Y);
 }
 
 bool TIEAngleLayer::SupportsFeature(TIELayerFeatures Feature) const {
@@ -74,7 +70,7 @@ double TIEAngleLayer::AngleDegrees() const {
   const TDPoint& v = fAnglePoints[1];
   const double a1 = std::atan2(-(fAnglePoints[0].Y - v.Y), fAnglePoints[0].X - v.X);
   const double a2 = std::atan2(-(fAnglePoints[2].Y - v.Y), fAnglePoints[2].X - v.X);
-  double d = std::fabs(a1 - a2) * 180.0 / M_PI;
+  double d = IERadToDeg(std::fabs(a1 - a2));
   if (d > 180) d = 360 - d;
   return d;
 }

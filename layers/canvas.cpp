@@ -17,7 +17,6 @@ namespace zz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 // Control distance of a quarter circle drawn as one cubic curve.
 constexpr double kKappa = 0.5522847498307936;
 
@@ -158,7 +157,7 @@ void TIECanvasPath::ArcTo(double RX, double RY, double RotationDeg, bool LargeAr
   RY = std::fabs(RY);
   if (RX == 0 || RY == 0 || !std::isfinite(RX) || !std::isfinite(RY)) return LineTo(X, Y);
   // Endpoint to centre parameterisation (SVG implementation notes).
-  const double phi = RotationDeg * kDegToRad, cp = std::cos(phi), sp = std::sin(phi);
+  const double phi = IEDegToRad(RotationDeg), cp = std::cos(phi), sp = std::sin(phi);
   const double dx2 = (x1 - X) / 2, dy2 = (y1 - Y) / 2;
   const double x1p = cp * dx2 + sp * dy2, y1p = -sp * dx2 + cp * dy2;
   const double lambda = (x1p * x1p) / (RX * RX) + (y1p * y1p) / (RY * RY);
@@ -617,7 +616,7 @@ void TIECanvas::Scale(double SX, double SY) {
 void TIECanvas::RotateAt(double AngleDeg, double CX, double CY) {
   cairo_t* cr = fImpl->Cr;
   cairo_translate(cr, CX, CY);
-  cairo_rotate(cr, -AngleDeg * kDegToRad);  // y grows downwards: negative turns counter-clockwise
+  cairo_rotate(cr, IEDegToRad(-AngleDeg));  // y grows downwards: negative turns counter-clockwise
   cairo_translate(cr, -CX, -CY);
 }
 
@@ -718,7 +717,7 @@ void TIECanvas::DrawText(const std::string& Text, const TRect& R, TIEAlignment A
     cairo_translate(cr, x, R.Top - 0.5);
   } else {
     cairo_translate(cr, (R.Left + R.Right) / 2.0 - 0.5, (R.Top + R.Bottom) / 2.0 - 0.5);
-    cairo_rotate(cr, -Angle * kDegToRad);
+    cairo_rotate(cr, IEDegToRad(-Angle));
     cairo_translate(cr, -bw / 2, -bh / 2);
   }
   if (!WordWrap) cairo_translate(cr, -logical.x, 0);

@@ -1,6 +1,7 @@
 #include "layers/image_layer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -275,11 +276,22 @@ void TIEImageLayer::Update(bool ForceUpdate) {
 
 namespace {
 
-// Rotates (x, y) counter-clockwise on screen (y down) by a degrees about c.
-TDPoint RotateAbout(double x, double y, double cx, double cy, double a) {
-  const double r = a * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
-  const double dx = x - cx, dy = y - cy;
-  return TDPoint{cx + dx * c + dy * s, cy - dx * s + dy * c};
+// The corners of a w x h box turned by a degrees about c, and their least X and Y.
+struct TTurnedBox {
+  std::array<TDPoint, 4> Corners;
+  double MinX = 0, MinY = 0;
+};
+
+TTurnedBox TurnBox(double w, double h, const TDPoint& c, double a) {
+  const TIETurn t(a);
+  TTurnedBox b{{t.About(c, 0, 0), t.About(c, w, 0), t.About(c, w, h), t.About(c, 0, h)}};
+  b.MinX = b.Corners[0].X;
+  b.MinY = b.Corners[0].Y;
+  for (const TDPoint& p : b.Corners) {
+    b.MinX = std::min(b.MinX, p.X);
+    b.MinY = std::min(b.MinY, p.Y);
+  }
+  return b;
 }
 
 // Whether PaintPicture may hand the unresized picture to the placement step
@@ -446,16 +458,10 @@ void TIEImageLayer::PaintPicture(const TIEBitmap& Pic, TIEBitmap& Dst, const TIE
   }
   const TIEBitmap& copy = *rotated;
   const double cx = Trunc(dw * fRotateCenterX), cy = Trunc(dh * fRotateCenterY);
-  const TDPoint c[4] = {RotateAbout(0, 0, cx, cy, rot), RotateAbout(dw, 0, cx, cy, rot),
-                        RotateAbout(dw, dh, cx, cy, rot), RotateAbout(0, dh, cx, cy, rot)};
-  double minx = c[0].X, miny = c[0].Y;
-  for (const auto& p : c) {
-    minx = std::min(minx, p.X);
-    miny = std::min(miny, p.Y);
-  }
-  const int32_t left = box.Left + IERound(minx), top = box.Top + IERound(miny);
-  for (int i = 0; i < 4; ++i)
-    fRotatedCorners[static_cast<size_t>(i)] = TPoint{box.Left + IERound(c[i].X), box.Top + IERound(c[i].Y)};
+  const TTurnedBox turned = TurnBox(dw, dh, TDPoint{cx, cy}, rot);
+  const int32_t left = box.Left + IERound(turned.MinX), top = box.Top + IERound(turned.MinY);
+  for (size_t i = 0; i < 4; ++i)
+    fRotatedCorners[i] = TPoint{box.Left + IERound(turned.Corners[i].X), box.Top + IERound(turned.Corners[i].Y)};
   fHasRotatedCorners = true;
   RotatedClientAreaPts = fRotatedCorners;
   // A capped working copy covers the same rotated box at full size.
@@ -473,16 +479,10 @@ void TIEImageLayer::ApplyRotationToPixels(TIEAntialiasMode Filter) {
   fUpdating = true;
   if (rot != 0) {
     const double cx = Trunc(w * fRotateCenterX), cy = Trunc(h * fRotateCenterY);
-    const TDPoint c[4] = {RotateAbout(0, 0, cx, cy, rot), RotateAbout(w, 0, cx, cy, rot),
-                          RotateAbout(w, h, cx, cy, rot), RotateAbout(0, h, cx, cy, rot)};
-    double minx = c[0].X, miny = c[0].Y;
-    for (const auto& p : c) {
-      minx = std::min(minx, p.X);
-      miny = std::min(miny, p.Y);
-    }
+    const TTurnedBox turned = TurnBox(w, h, TDPoint{cx, cy}, rot);
     fBitmap->Rotate(rot, Filter, clNone);
-    fPosX += IERound(minx);
-    fPosY += IERound(miny);
+    fPosX += IERound(turned.MinX);
+    fPosY += IERound(turned.MinY);
     fRotate = 0;
   }
   fResizedWidth = 0;

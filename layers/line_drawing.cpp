@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <vector>
 
 #include "document/ie_math.h"
@@ -16,20 +15,6 @@
 namespace zz {
 
 namespace {
-
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-
-// Counter-clockwise screen angle of the direction a -> b in [0, 360).
-double Direction(const TDPoint& a, const TDPoint& b) {
-  double dx = b.X - a.X, dy = b.Y - a.Y;
-  if (std::fabs(dx) < 1e-8) dx = 0;
-  if (std::fabs(dy) < 1e-8) dy = 0;
-  if (dx == 0 && dy == 0) return 0;
-  double t = std::atan2(-dy, dx) / kDegToRad;
-  if (t < 0) t += 360;
-  if (t >= 360) t -= 360;
-  return t;
-}
 
 TPoint RoundPt(double x, double y) { return TPoint{IERound(x), IERound(y)}; }
 
@@ -50,9 +35,7 @@ struct TArc {
   bool Valid = false;
   TDPoint C;
   double R = 0, Start = 0, Sweep = 0;
-  TDPoint At(double deg) const {
-    return TDPoint{C.X + R * std::cos(deg * kDegToRad), C.Y - R * std::sin(deg * kDegToRad)};
-  }
+  TDPoint At(double deg) const { return IEPointAt(C, R, deg); }
 };
 
 // The bulge arc from P to E: |B| 1 a half circle, more above 1, flatter below.
@@ -61,18 +44,17 @@ TArc BulgeArc(const TDPoint& P, const TDPoint& E, double B) {
   if (B == 0) return arc;
   const double c = std::hypot(E.X - P.X, E.Y - P.Y) / 2;
   const TDPoint M{(P.X + E.X) / 2, (P.Y + E.Y) / 2};
-  const double alpha = Direction(P, E);
+  const double alpha = IEScreenDirection(P, E);
   const double aB = std::fabs(B);
   double K = 0;
   if (aB < 1) K = (1 / aB - 1) * 5.0 / 8.0;
   else if (aB > 1) K = -(aB - 1);
-  const double u = (alpha + (B > 0 ? 90 : -90)) * kDegToRad;
-  arc.C = TDPoint{M.X + c * K * std::cos(u), M.Y - c * K * std::sin(u)};
+  arc.C = IEPointAt(M, c * K, alpha + (B > 0 ? 90 : -90));
   arc.R = std::hypot(P.X - arc.C.X, P.Y - arc.C.Y);
   // Angles from coordinates scaled by 1000 and rounded, as the outlines do.
   auto angleOf = [&](const TDPoint& q) {
     const double dx = IERound64((q.X - arc.C.X) * 1000), dy = IERound64((q.Y - arc.C.Y) * 1000);
-    return std::atan2(-dy, dx) / kDegToRad;
+    return IEScreenAngle(dx, dy);
   };
   arc.Start = angleOf(P);
   double sweep = angleOf(E) - arc.Start;
@@ -102,7 +84,7 @@ struct TEndShapeGeom {
 TEndShapeGeom EndShapeGeometry(TIELineEndShape Shape, const TDPoint& E, double t, int s) {
   TEndShapeGeom g;
   g.Shape = Shape;
-  const double ca = std::cos(t * kDegToRad), sa = std::sin(t * kDegToRad);
+  const double ca = std::cos(IEDegToRad(t)), sa = std::sin(IEDegToRad(t));
   const TDPoint F{ca, -sa}, N{sa, ca};
   auto at = [&](double f, double n) { return TDPoint{E.X + f * F.X + n * N.X, E.Y + f * F.Y + n * N.Y}; };
   switch (Shape) {
@@ -311,7 +293,7 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
   const TPoint b = RoundPt(Points[1].X * SX, Points[1].Y * SY);
   const TDPoint ad{double(a.X), double(a.Y)}, bd{double(b.X), double(b.Y)};
   TRect covered{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
-  double theta = Direction(ad, bd);
+  double theta = IEScreenDirection(ad, bd);
   const double L = std::hypot(bd.X - ad.X, bd.Y - ad.Y);
 
   // ---- label presence and kind
@@ -437,8 +419,8 @@ TRect DrawLabeledLine(TIECanvas* Canvas, const std::array<TPoint, 2>& Points, do
         top = Trunc(cy - h / 2.0);
         double d = IERound(pw + h / 2.0);
         if (pos == ielpBelow) d = -d;
-        left = SatAdd(left, Trunc(d * std::sin(-theta * kDegToRad)));
-        top = SatAdd(top, -int64_t(Trunc(d * std::cos(-theta * kDegToRad))));
+        left = SatAdd(left, Trunc(d * std::sin(IEDegToRad(-theta))));
+        top = SatAdd(top, -int64_t(Trunc(d * std::cos(IEDegToRad(-theta)))));
       }
       const TRect box{left, top, SatAdd(left, w), SatAdd(top, h)};
       Enlarge(covered, TPoint{box.Left, box.Top});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
@@ -10,28 +9,6 @@
 #include "layers/vector_layer.h"
 
 namespace zz {
-
-namespace {
-
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr const char* kBaseConversionError = "Base Conversion Error";
-
-TDPoint PointAt(const TDPoint& p, double d, double angleDeg) {
-  return TDPoint{p.X + d * std::cos(angleDeg * kDegToRad), p.Y - d * std::sin(angleDeg * kDegToRad)};
-}
-
-double DirectionOf(const TDPoint& a, const TDPoint& b) {
-  double dx = b.X - a.X, dy = b.Y - a.Y;
-  if (std::fabs(dx) < 1e-8) dx = 0;
-  if (std::fabs(dy) < 1e-8) dy = 0;
-  if (dx == 0 && dy == 0) return 0;
-  double t = std::atan2(-dy, dx) / kDegToRad;
-  if (t < 0) t += 360;
-  if (t >= 360) t -= 360;
-  return t;
-}
-
-}  // namespace
 
 TIELineLayer::TIELineLayer(TIELayerOwner* Owner) : TIELayer(Owner, ielkLine) {
   SetUpdating(true);
@@ -152,7 +129,7 @@ double TIELineLayer::HeightD() const {
 
 double TIELineLayer::Rotate() const {
   ApplyPendingRotation();
-  return DirectionOf(fPoints[0], fPoints[1]);
+  return IEScreenDirection(fPoints[0], fPoints[1]);
 }
 
 void TIELineLayer::PositionShifted(double dx, double dy) {
@@ -188,39 +165,18 @@ void TIELineLayer::RotationChanged(double /*oldRotate*/) {
 
 // ---------------------------------------------------------------- points
 
+TIEPointRangeBox TIELineLayer::RangeBox() const {
+  return TIEPointRangeBox{std::min(fPoints[0].X, fPoints[1].X), std::min(fPoints[0].Y, fPoints[1].Y),
+                          std::max(1.0, std::fabs(fPoints[1].X - fPoints[0].X)),
+                          std::max(1.0, std::fabs(fPoints[1].Y - fPoints[0].Y))};
+}
+
 TDPoint TIELineLayer::ToBitmap(double X, double Y, TIEPointBase Base) const {
-  switch (Base) {
-    case iepbRange: {
-      const double x0 = std::min(fPoints[0].X, fPoints[1].X), y0 = std::min(fPoints[0].Y, fPoints[1].Y);
-      const double w = std::max(1.0, std::fabs(fPoints[1].X - fPoints[0].X));
-      const double h = std::max(1.0, std::fabs(fPoints[1].Y - fPoints[0].Y));
-      return TDPoint{double(IERound(x0 + X * w / kPointRange)), double(IERound(y0 + Y * h / kPointRange))};
-    }
-    case iepbClientArea:
-      if (!fOwner) throw EIEException(kBaseConversionError);
-      return TDPoint{double(IERound(fOwner->OwnerXScr2Bmp(IERound(X)))),
-                     double(IERound(fOwner->OwnerYScr2Bmp(IERound(Y))))};
-    case iepbBitmap:
-      return TDPoint{X, Y};
-  }
-  throw EIEException(kBaseConversionError);
+  return PointBaseToBitmap(X, Y, Base, RangeBox(), fOwner);
 }
 
 TDPoint TIELineLayer::FromBitmap(const TDPoint& P, TIEPointBase Base) const {
-  switch (Base) {
-    case iepbRange: {
-      const double x0 = std::min(fPoints[0].X, fPoints[1].X), y0 = std::min(fPoints[0].Y, fPoints[1].Y);
-      const double w = std::max(1.0, std::fabs(fPoints[1].X - fPoints[0].X));
-      const double h = std::max(1.0, std::fabs(fPoints[1].Y - fPoints[0].Y));
-      return TDPoint{double(IERound(kPointRange * (P.X - x0) / w)), double(IERound(kPointRange * (P.Y - y0) / h))};
-    }
-    case iepbClientArea:
-      if (!fOwner) throw EIEException(kBaseConversionError);
-      return TDPoint{double(fOwner->OwnerXBmp2Scr(P.X)), double(fOwner->OwnerYBmp2Scr(P.Y))};
-    case iepbBitmap:
-      return P;
-  }
-  throw EIEException(kBaseConversionError);
+  return PointBaseFromBitmap(P, Base, RangeBox(), fOwner);
 }
 
 void TIELineLayer::SetLinePointsD(const TDPoint& p0, const TDPoint& p1) {
@@ -302,13 +258,13 @@ void TIELineLayer::RotateLine(double Angle, int32_t FixedPt) {
   const double L = std::hypot(e.X - s.X, e.Y - s.Y);
   TDPoint ns = s, ne = e;
   if (FixedPt == 1) {
-    ne = PointAt(s, L, Angle);
+    ne = IEPointAt(s, L, Angle);
   } else if (FixedPt == 2) {
-    ns = PointAt(e, L, Angle - 180);
+    ns = IEPointAt(e, L, Angle - 180);
   } else {
-    const TDPoint c = PointAt(s, L / 2, DirectionOf(s, e));
-    ns = PointAt(c, L / 2, Angle - 180);
-    ne = PointAt(c, L / 2, Angle);
+    const TDPoint c = IEPointAt(s, L / 2, IEScreenDirection(s, e));
+    ns = IEPointAt(c, L / 2, Angle - 180);
+    ne = IEPointAt(c, L / 2, Angle);
   }
   SetPointsD({ns, ne}, iepbBitmap, false, false);
 }
@@ -320,7 +276,7 @@ int32_t TIELineLayer::LineLength() const {
 
 void TIELineLayer::SetLineLength(int32_t v) {
   ApplyPendingRotation();
-  fPoints[1] = PointAt(fPoints[0], v, DirectionOf(fPoints[0], fPoints[1]));
+  fPoints[1] = IEPointAt(fPoints[0], v, IEScreenDirection(fPoints[0], fPoints[1]));
   Changed(true);
 }
 

@@ -10,6 +10,7 @@
 
 #include "document/layer.h"
 #include "layers/line_drawing.h"
+#include "layers/point_base.h"
 #include "layers/polyline_layer.h"
 
 namespace zz {
@@ -159,6 +160,8 @@ class TIELineLayer : public TIELayer {
   void RotationChanged(double oldRotate) override;
 
  private:
+  // The box iepbRange spans: the bounding box of the two points.
+  TIEPointRangeBox RangeBox() const;
   // The points' rounded bounding box.
   TRect PointsRect() const;
   // Reading the box of a line with a pending rotation turns it first and

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
@@ -11,7 +10,6 @@ namespace zz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // Puts the canvas's smoothing mode back however drawing ends.
 class TSmoothingGuard {
@@ -246,11 +244,11 @@ void DrawPointsPath(TIECanvas* Canvas, int X, int Y, int W, int H, double XScale
 
   if (A % 90 != 0 || AspectRatio != 0) {
     const double cx = IERound(width / 2.0 + X + W / 2.0), cy = IERound(width / 2.0 + Y + H / 2.0);
-    const double c = std::cos(A * kDegToRad), s = std::sin(A * kDegToRad);
-    o.ForEachPoint([&](double& x, double& y) {  // clockwise on screen, y down
-      const double dx = x - cx, dy = y - cy;
-      x = cx + dx * c - dy * s;
-      y = cy + dx * s + dy * c;
+    const TIETurn t(-double(A));  // clockwise on screen, y down
+    o.ForEachPoint([&](double& x, double& y) {
+      const TDPoint q = t.About(TDPoint{cx, cy}, x, y);
+      x = q.X;
+      y = q.Y;
     });
     o.ForEachArc([&](TIEPointFormat& f) { f.CurveX2 += A; });
     FitInto(o, IERound(width / 2.0 + X), IERound(width / 2.0 + Y), IERound(X + LW), IERound(Y + LH),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
@@ -15,9 +14,6 @@
 namespace zz {
 
 namespace {
-
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr const char* kBaseConversionError = "Base Conversion Error";
 
 // Splits the real points into sub-paths at the markers.
 std::vector<std::vector<TDPoint>> SubPaths(const TIEDPointsList& pts) {
@@ -53,9 +49,8 @@ TDPoint SnapPointToAngle(const TDPoint& From, const TDPoint& P, double StepDeg) 
   const double dx = P.X - From.X, dy = P.Y - From.Y;
   const double d = std::hypot(dx, dy);
   if (d == 0 || !(StepDeg > 0)) return P;
-  const double a = std::atan2(-dy, dx) / kDegToRad;  // counter-clockwise on screen
-  const double snapped = std::round(a / StepDeg) * StepDeg * kDegToRad;
-  return TDPoint{From.X + d * std::cos(snapped), From.Y - d * std::sin(snapped)};
+  const double a = IEScreenAngle(dx, dy);
+  return IEPointAt(From, d, std::round(a / StepDeg) * StepDeg);
 }
 
 TIEPolylineLayer::TIEPolylineLayer(TIELayerOwner* Owner) : TIELayer(Owner, ielkPolyline) {
@@ -116,33 +111,17 @@ void TIEPolylineLayer::AssignFromOtherKind(const TIELayer& Source) {
 TDPoint TIEPolylineLayer::ToBitmap(double X, double Y, TIEPointBase Base) const {
   const TDPoint p{X, Y};
   if (IsMarker(p)) return p;
-  switch (Base) {
-    case iepbRange:
-      return TDPoint{double(IERound(PosX() + X * std::max(1, Width()) / kPointRange)),
-                     double(IERound(PosY() + Y * std::max(1, Height()) / kPointRange))};
-    case iepbClientArea:
-      if (!fOwner) throw EIEException(kBaseConversionError);
-      return TDPoint{double(IERound(fOwner->OwnerXScr2Bmp(IERound(X)))),
-                     double(IERound(fOwner->OwnerYScr2Bmp(IERound(Y))))};
-    case iepbBitmap:
-      return p;
-  }
-  throw EIEException(kBaseConversionError);
+  return PointBaseToBitmap(X, Y, Base, RangeBox(), fOwner);
 }
 
 TDPoint TIEPolylineLayer::FromBitmap(const TDPoint& P, TIEPointBase Base) const {
   if (IsMarker(P)) return P;
-  switch (Base) {
-    case iepbRange:
-      return TDPoint{double(IERound(kPointRange * (P.X - PosX()) / std::max(1, Width()))),
-                     double(IERound(kPointRange * (P.Y - PosY()) / std::max(1, Height())))};
-    case iepbClientArea:
-      if (!fOwner) throw EIEException(kBaseConversionError);
-      return TDPoint{double(fOwner->OwnerXBmp2Scr(P.X)), double(fOwner->OwnerYBmp2Scr(P.Y))};
-    case iepbBitmap:
-      return P;
-  }
-  throw EIEException(kBaseConversionError);
+  return PointBaseFromBitmap(P, Base, RangeBox(), fOwner);
+}
+
+TIEPointRangeBox TIEPolylineLayer::RangeBox() const {
+  return TIEPointRangeBox{double(PosX()), double(PosY()), double(std::max(1, Width())),
+                          double(std::max(1, Height()))};
 }
 
 // ---------------------------------------------------------------- properties
@@ -197,13 +176,8 @@ void TIEPolylineLayer::HeightChanging(double& newHeight) {
 double TIEPolylineLayer::ComputeOriginalAspectRatio() const {
   // The box holds the rotated drawing; the ratio wanted is the unrotated one.
   const double W = Width(), H = Height();
-  const double a = Rotate() * kDegToRad;
-  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-  const double det = c * c - s * s;
-  if (std::fabs(det) > 1e-6) {
-    const double w = (W * c - H * s) / det, h = (H * c - W * s) / det;
-    if (w > 0 && h > 0) return w / h;
-  }
+  const double r = UnturnedAspectRatio(W, H, Rotate());
+  if (r > 0) return r;
   return H > 0 ? W / H : 0;
 }
 
@@ -462,7 +436,7 @@ void TIEPolylineLayer::SetPointsArc(double StartAngle, double Sweep, int32_t Seg
   std::vector<TDPoint> pts;
   pts.reserve(static_cast<size_t>(Segments) + 1);
   for (int32_t k = 0; k <= Segments; ++k) {
-    const double a = (StartAngle + Sweep * k / Segments) * kDegToRad;
+    const double a = IEDegToRad(StartAngle + Sweep * k / Segments);
     pts.push_back(TDPoint{cx + rx * std::cos(a), cy - ry * std::sin(a)});
   }
   fPoints->SetPoints(pts);
@@ -551,11 +525,11 @@ void TIEPolylineLayer::FixRotation() {
     // Curves keep their formats: turn points and control points about the
     // rotation centre instead of taking the flattened drawing.
     const double cx = PosX() + fRotateCenterX * Width(), cy = PosY() + fRotateCenterY * Height();
-    const double a = Rotate() * kDegToRad, c = std::cos(a), s = std::sin(a);
+    const TIETurn t(Rotate());
     auto turn = [&](double& x, double& y) {
-      const double dx = x - cx, dy = y - cy;
-      x = cx + dx * c + dy * s;
-      y = cy - dx * s + dy * c;
+      const TDPoint q = t.About(TDPoint{cx, cy}, x, y);
+      x = q.X;
+      y = q.Y;
     };
     for (int32_t i = 0; i < fPoints->PointCount(); ++i) {
       TDPoint p = fPoints->GetPoint(i);

@@ -13,15 +13,10 @@
 #include "document/layer.h"
 #include "document/points_list.h"
 #include "layers/canvas.h"
+#include "layers/point_base.h"
 
 namespace zz {
 
-// In which coordinates points are passed or returned: 0..1000 across the
-// layer box, window pixels of the owning view, or document pixels (stored).
-enum TIEPointBase : uint8_t { iepbRange, iepbClientArea, iepbBitmap };
-
-// Range of iepbRange across the layer box.
-inline constexpr double kPointRange = 1000.0;
 // Angle step (degrees) of snapped point edits.
 inline constexpr double kLayerAngleSnapStep = 15.0;
 
@@ -148,6 +143,8 @@ class TIEPolylineLayer : public TIELayer {
   double ComputeOriginalAspectRatio() const override;
 
  private:
+  // The box iepbRange spans: the layer box.
+  TIEPointRangeBox RangeBox() const;
   // Visible line width: 0 without a line colour or below width 1.
   int32_t VisibleLineWidth() const;
   void ScalePointsIntoBox();

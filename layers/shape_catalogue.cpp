@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "document/ie_exception.h"
 #include "document/ie_math.h"
@@ -34,12 +33,6 @@ constexpr std::array<const char*, kShapeCount> kShapeNames = {
     "Simple Arrow Up", "Simple Arrow Down", "Simple Arrow NW", "Simple Arrow NE", "Simple Arrow SW",
     "Simple Arrow SE", "Flag", "Dinosaur", "Pine Tree", "Palm Tree", "Balloon", "Gladiator", "Link", "Earth",
     "Magnifying Glass", "Zoom In", "Zoom Out", "Pan"};
-
-constexpr double kPi = std::numbers::pi;
-double Rad(double deg) { return deg * kPi / 180.0; }
-
-// Angle of (dx, dy) in degrees, counter-clockwise on a y-down screen.
-double ScreenAngle(double dx, double dy) { return std::atan2(-dy, dx) * 180.0 / kPi; }
 
 }  // namespace
 
@@ -87,10 +80,10 @@ void AppendEllipseArc(std::vector<TDPoint>& Points, int32_t Segments, double W, 
   const int32_t n = std::max(1, Segments);
   const TDPoint last = Points.empty() ? TDPoint{} : Points.back();
   const double rx = W / 2, ry = H / 2;
-  const double cx = last.X - rx * std::cos(Rad(StartAngle));
-  const double cy = last.Y + ry * std::sin(Rad(StartAngle));
+  const double cx = last.X - rx * std::cos(IEDegToRad(StartAngle));
+  const double cy = last.Y + ry * std::sin(IEDegToRad(StartAngle));
   for (int32_t k = 1; k <= n; ++k) {
-    const double t = Rad(StartAngle + k * Sweep / n);
+    const double t = IEDegToRad(StartAngle + k * Sweep / n);
     Points.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
   }
 }
@@ -106,13 +99,12 @@ void AppendBulgeArc(std::vector<TDPoint>& Points, int32_t Segments, const TDPoin
   }
   const double b = std::fabs(Bulge);
   const double k = b == 1 ? 0.0 : (b < 1 ? (1 / b - 1) * 5.0 / 8.0 : -(b - 1));
-  const double alpha = ScreenAngle(End.X - p.X, End.Y - p.Y);
-  const double ua = Rad(Bulge > 0 ? alpha + 90 : alpha - 90);
-  const double mx = (p.X + End.X) / 2, my = (p.Y + End.Y) / 2;
-  const double cx = mx + c * k * std::cos(ua), cy = my - c * k * std::sin(ua);
+  const double alpha = IEScreenAngle(End.X - p.X, End.Y - p.Y);
+  const TDPoint centre = IEPointAt(TDPoint{(p.X + End.X) / 2, (p.Y + End.Y) / 2}, c * k, Bulge > 0 ? alpha + 90 : alpha - 90);
+  const double cx = centre.X, cy = centre.Y;
   const double r = std::hypot(p.X - cx, p.Y - cy);
   auto angle = [&](const TDPoint& q) {
-    return ScreenAngle(std::round(q.X * 1000) - std::round(cx * 1000), std::round(q.Y * 1000) - std::round(cy * 1000));
+    return IEScreenAngle(std::round(q.X * 1000) - std::round(cx * 1000), std::round(q.Y * 1000) - std::round(cy * 1000));
   };
   const double start = angle(p);
   double sweep = angle(End) - start;
@@ -134,8 +126,8 @@ namespace shape_detail {
 double BulgeForSweep(double Sweep) {
   const double a = std::fabs(Sweep);
   const double s = Sweep < 0 ? -1 : 1;
-  if (a <= 180) return s / (1 + 1.6 / std::tan(Rad(a / 2)));
-  return s * (1 + 1 / std::tan(Rad((360 - a) / 2)));
+  if (a <= 180) return s / (1 + 1.6 / std::tan(IEDegToRad(a / 2)));
+  return s * (1 + 1 / std::tan(IEDegToRad((360 - a) / 2)));
 }
 
 void TOutlineBuilder::Table(const std::vector<TCurveEntry>& t, int32_t A) {
@@ -208,12 +200,9 @@ std::vector<TDPoint> BuildShapeOutlinePoints(TIEShape Shape, double AspectRatio,
 
   if (Angle % 90 != 0) {
     const double cx = Left + w / 2, cy = Top + h / 2;
-    const double cs = std::cos(Rad(Angle)), sn = std::sin(Rad(Angle));
-    for (TDPoint& p : pts) {
-      if (IsMarker(p)) continue;
-      const double dx = p.X - cx, dy = p.Y - cy;
-      p = {cx + dx * cs - dy * sn, cy + dx * sn + dy * cs};  // clockwise on a y-down screen
-    }
+    const TIETurn t(-double(Angle));  // clockwise on a y-down screen
+    for (TDPoint& p : pts)
+      if (!IsMarker(p)) p = t.About(TDPoint{cx, cy}, p.X, p.Y);
   }
 
   double minX = 0, minY = 0, maxX = 0, maxY = 0;

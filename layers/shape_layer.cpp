@@ -1,7 +1,6 @@
 #include "layers/shape_layer.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "document/global_settings.h"
 #include "document/ie_math.h"
@@ -9,6 +8,7 @@
 #include "layers/canvas.h"
 #include "layers/outline_drawing.h"
 #include "layers/shape_drawing.h"
+#include "layers/vector_layer.h"
 
 namespace zz {
 
@@ -44,19 +44,12 @@ void TIEShapeLayer::SizeChanged() { fCachedShapePoints->Clear(); }
 double TIEShapeLayer::PreferredAspectRatio() const { return PreferredShapeAspectRatio(fShape); }
 
 double TIEShapeLayer::ComputeOriginalAspectRatio() const {
-  // The box holds the turned shape; solve for the unturned w x h whose turned
-  // bounds are the box: W = w|cos| + h|sin|, H = w|sin| + h|cos|.
+  // The box holds the turned shape; the ratio wanted is the unturned one's.
   const double bw = OriginalWidth(), bh = OriginalHeight();
   if (bh <= 0) return 0;
-  const double a = Rotate() * std::numbers::pi / 180.0;
-  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-  const double det = c * c - s * s;
-  if (std::fabs(det) > 1e-6) {
-    const double w = (bw * c - bh * s) / det, h = (bh * c - bw * s) / det;
-    if (w > 0 && h > 0) return w / h;
-  }
+  const double r = UnturnedAspectRatio(bw, bh, Rotate());
   // Near 45 degrees (or a box no turned rectangle has) the box ratio is all there is.
-  return bw / bh;
+  return r > 0 ? r : bw / bh;
 }
 
 bool TIEShapeLayer::SupportsFeature(TIELayerFeatures Feature) const {

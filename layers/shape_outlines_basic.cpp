@@ -2,7 +2,6 @@
 // and stars, bubbles, frames and the small curved drawings built from arcs.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "document/ie_math.h"
@@ -72,8 +71,6 @@ void ToggleDiagonal(TOutlineBuilder& b, int variant) {
   if (variant == 2 || variant == 3) b.FlipY = !b.FlipY;
 }
 
-double Rad(double d) { return d * std::numbers::pi / 180.0; }
-
 void Ellipses(TIEShape shape, int32_t modifier, TOutlineBuilder& b) {
   int32_t s = 360;
   if (shape == iesHalfEllipse) s = 180;
@@ -109,7 +106,7 @@ int32_t RingCount(int32_t n, int32_t fallback) {
 
 void Radiate(TOutlineBuilder& b, TIEShape shape, int32_t modifier) {
   const double rx = 0.5, ry = 0.5;
-  auto at = [&](double deg, double k) { b.Pt(0.5 + rx * k * std::cos(Rad(deg)), 0.5 - ry * k * std::sin(Rad(deg))); };
+  auto at = [&](double deg, double k) { b.Pt(0.5 + rx * k * std::cos(IEDegToRad(deg)), 0.5 - ry * k * std::sin(IEDegToRad(deg))); };
   if (shape >= iesPentagon && shape <= iesCustomShape) {
     const int32_t n = shape == iesCustomShape ? RingCount(modifier, 10) : 5 + (shape - iesPentagon);
     b.Expect(n);

@@ -1,9 +1,9 @@
 // The pictorial shapes: small drawings of their subject in the unit square,
 // made of point tables and curved tables (bulge arcs).
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "document/ie_math.h"
 #include "layers/shape_outlines_p.h"
 
 namespace zz::shape_detail {
@@ -115,9 +115,8 @@ void Music(TOutlineBuilder& b) {
 
 // A ring open at the top with round ends, then the bar through the gap.
 void Power(TOutlineBuilder& b) {
-  const double pi = std::numbers::pi;
   const double cx = 0.5, cy = 0.55, ro = 0.45, ri = 0.32;
-  auto on = [&](double r, double deg) { return TDPoint{cx + r * std::cos(deg * pi / 180), cy - r * std::sin(deg * pi / 180)}; };
+  auto on = [&](double r, double deg) { return IEPointAt(TDPoint{cx, cy}, r, deg); };
   Entries t;
   const TDPoint s = on(ro, 55);
   t.push_back({0, s.X, s.Y});
@@ -217,8 +216,7 @@ void Gladiator(TOutlineBuilder& b) {
 // One link of a chain: an outer and an inner stadium in one sub-path (the
 // alternate fill leaves the middle open), ended by a close marker.
 void AddLink(Entries& t, double cx, double cy, double deg) {
-  const double pi = std::numbers::pi;
-  const double ax = std::cos(deg * pi / 180), ay = -std::sin(deg * pi / 180);  // along the link
+  const double ax = std::cos(IEDegToRad(deg)), ay = -std::sin(IEDegToRad(deg));  // along the link
   const double nx = -ay, ny = ax;                                               // across it
   const double half = 0.16;
   auto at = [&](double along, double across) {

@@ -1,6 +1,5 @@
 // The radial family: rings of teeth, petals or rays around the centre.
 #include <cmath>
-#include <numbers>
 
 #include "document/ie_math.h"
 #include "layers/shape_outlines_p.h"
@@ -47,12 +46,11 @@ TRadialParams ParamsOf(TIEShape shape, int32_t modifier) {
 
 // Walks the ring once; with Emit false it only counts the points it would write.
 int64_t WalkRing(const TRadialParams& r, TOutlineBuilder& b, bool emit) {
-  const double kDeg = std::numbers::pi / 180.0;
   const double alt = r.Alt == 0 ? r.Outer : r.Alt;
   const int32_t gapSeg = std::max(2, Div(IERound(r.Gap), b.Q));
   const int32_t tipSeg = std::max(2, Div(180, b.Q));
   auto point = [&](double deg, double radius) {
-    return TDPoint{0.5 + radius * b.XFactor * std::cos(deg * kDeg), 0.5 - radius * b.YFactor * std::sin(deg * kDeg)};
+    return TDPoint{0.5 + radius * b.XFactor * std::cos(IEDegToRad(deg)), 0.5 - radius * b.YFactor * std::sin(IEDegToRad(deg))};
   };
   int64_t count = 0;
   const double start = r.Rounded ? -r.Gap / 2 : r.Tooth / 2;
@@ -66,7 +64,7 @@ int64_t WalkRing(const TRadialParams& r, TOutlineBuilder& b, bool emit) {
       q = point(a, v);
     } else {
       const double dir = (phase == 1 || phase == 3) ? a - r.Tooth / 2 : a + r.Tooth / 2;
-      q = {p.X + (v - r.Inner) * b.XFactor * std::cos(dir * kDeg), p.Y - (v - r.Inner) * b.YFactor * std::sin(dir * kDeg)};
+      q = {p.X + (v - r.Inner) * b.XFactor * std::cos(IEDegToRad(dir)), p.Y - (v - r.Inner) * b.YFactor * std::sin(IEDegToRad(dir))};
     }
     if (phase == 1 || phase == 3) {
       const bool arc = r.Rounded && count > 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 #include "document/global_settings.h"
@@ -18,7 +17,6 @@ namespace zz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 // Height and unbounded width of the measuring rectangle.
 constexpr int kMeasureExtent = 10000;
 // Up to this many characters truncation removes them one by one; longer texts
@@ -40,8 +38,8 @@ void TurnFactors(int a, double& c, double& s) {
     case 90: case 270: c = 0; s = 1; return;
     case 180: c = 1; s = 0; return;
     default:
-      c = std::fabs(std::cos(a * kDegToRad));
-      s = std::fabs(std::sin(a * kDegToRad));
+      c = std::fabs(std::cos(IEDegToRad(a)));
+      s = std::fabs(std::sin(IEDegToRad(a)));
   }
 }
 
@@ -124,7 +122,7 @@ void ProportionalFrame(int& left, int& top, int& right, int& bottom, double A, i
   // fitted into the given box keeping proportions; turned back, the corners
   // form the ratio box scaled by the same factor about the given centre.
   const double w = b.Width(), h = b.Height();
-  const double c = std::fabs(std::cos(R * kDegToRad)), s = std::fabs(std::sin(R * kDegToRad));
+  const double c = std::fabs(std::cos(IEDegToRad(R))), s = std::fabs(std::sin(IEDegToRad(R)));
   const double bw = c * w + s * h, bh = s * w + c * h;
   if (bw <= 0 || bh <= 0) return;
   const double k = std::min(given.Width() / bw, given.Height() / bh);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 
 #include "document/global_settings.h"
 #include "document/ie_exception.h"
@@ -14,6 +13,7 @@
 #include "document/layer_stack.h"
 #include "document/points_list.h"
 #include "layers/outline_drawing.h"
+#include "layers/vector_layer.h"
 
 namespace zz {
 
@@ -386,12 +386,8 @@ double TIETextLayer::ComputeOriginalAspectRatio() const {
   const double a = Rotate();
   if (!fAspectRatioLocked || a == 0) return w / h;
   // The unrotated box whose turned bounding box is w x h.
-  const double c = std::fabs(std::cos(a * std::numbers::pi / 180)),
-               s = std::fabs(std::sin(a * std::numbers::pi / 180));
-  const double det = c * c - s * s;
-  if (std::fabs(det) < 1e-6) return w / h;  // near 45 degrees any ratio fits
-  const double uw = (c * w - s * h) / det, uh = (c * h - s * w) / det;
-  return (uw > 0 && uh > 0) ? uw / uh : w / h;
+  const double r = UnturnedAspectRatio(w, h, a);
+  return r > 0 ? r : w / h;
 }
 
 int32_t TIETextLayer::MaxTextWidth() const {

@@ -1,6 +1,7 @@
 #include "layers/vector_layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "document/ie_math.h"
 
@@ -20,6 +21,16 @@ TRect DisplayAspectBox(int32_t W, int32_t H, double Ratio) {
   const int32_t bw = std::max(1, IERound(w)), bh = std::max(1, IERound(h));
   const int32_t bx = (W - bw) / 2, by = (H - bh) / 2;
   return TRect{bx, by, bx + bw, by + bh};
+}
+
+double UnturnedAspectRatio(double W, double H, double AngleDeg) {
+  // Turned bounds of w x h: W = w|cos| + h|sin|, H = w|sin| + h|cos|.
+  const double a = IEDegToRad(AngleDeg);
+  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+  const double det = c * c - s * s;
+  if (!(std::fabs(det) > 1e-6)) return 0;
+  const double w = (W * c - H * s) / det, h = (H * c - W * s) / det;
+  return w > 0 && h > 0 ? w / h : 0;
 }
 
 }  // namespace zz

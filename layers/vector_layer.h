@@ -15,4 +15,9 @@ void AllocateTransparentContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width,
 // width / height Ratio, centred (each side at least 1).
 TRect DisplayAspectBox(int32_t W, int32_t H, double Ratio);
 
+// The width / height of the unturned W x H box whose bounding box, turned by
+// AngleDeg, is W x H; 0 where no such box exists or the angle is too close
+// to 45 degrees for the ratio to be told (any ratio fits there).
+double UnturnedAspectRatio(double W, double H, double AngleDeg);
+
 }  // namespace zz
