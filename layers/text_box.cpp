@@ -398,9 +398,17 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
     if (!text.empty()) {
       const int ox = IERound((right - left) * P.TextOffsetX);
       const int oy = IERound((bottom - top) * P.TextOffsetY);
+      // Saturated: stored offsets and boxes from files can reach the ends of int.
+      const auto add = [](int32_t v, int64_t d) { return TRect::Saturate(int64_t(v) + d); };
+      // Text shifted wholly off the picture is not drawn: at far-off positions
+      // the toolkit's fixed-point coordinates wrap around into view. The text
+      // may overhang its rectangle by its own extent.
+      const int64_t reach = int64_t(tw) + th + 1;
+      const auto onCanvas = [&](const TRect& r) {
+        return int64_t(r.Right) + reach > 0 && int64_t(r.Left) - reach < cv.Width() &&
+               int64_t(r.Bottom) + reach > 0 && int64_t(r.Top) - reach < cv.Height();
+      };
       if (a == 0) {
-        // Saturated: stored offsets and boxes from files can reach the ends of int.
-        const auto add = [](int32_t v, int64_t d) { return TRect::Saturate(int64_t(v) + d); };
         TRect r = tr;
         if (P.Alignment == iejLeft) r.Left = add(r.Left, pad);
         else if (P.Alignment == iejRight) r.Right = add(r.Right, -int64_t(pad));
@@ -409,7 +417,7 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
         r.Top = add(r.Top, oy);
         r.Bottom = add(r.Bottom, oy);
         if (r.Right <= r.Left) r.Right = add(r.Left, 1);
-        cv.DrawText(text, r, P.Alignment, P.WordWrap, 0);
+        if (onCanvas(r)) cv.DrawText(text, r, P.Alignment, P.WordWrap, 0);
       } else {
         // The unturned block, centred on the centre of its turned extent.
         double cx;
@@ -419,7 +427,8 @@ TIETextBoxResult DrawTextBox(TIECanvas* Canvas, const TIETextBoxParams& P,
         const double cy = textTop + rh / 2;
         const int bw = std::max(1, measured.Width), bh = measured.Height;
         const int l = IERound(cx + ox - bw / 2.0), t = IERound(cy + oy - bh / 2.0);
-        cv.DrawText(text, TRect{l, t, l + bw, t + bh}, P.Alignment, P.WordWrap, a);
+        const TRect r{l, t, add(l, bw), add(t, bh)};
+        if (onCanvas(r)) cv.DrawText(text, r, P.Alignment, P.WordWrap, a);
       }
     }
   }

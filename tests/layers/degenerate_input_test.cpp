@@ -504,5 +504,54 @@ TEST(DegenerateInput, ExtremeStoredWidthsAnglesAndFontsDraw) {
   }
 }
 
+// Offsets are fractions of the box, so stored ones from a file can shift the
+// text past either end of int; such text draws as text far outside the box:
+// the frame alone.
+TEST(DegenerateInput, TextOffsetsBeyondTheEndsOfIntDrawLikeFarOffText) {
+  const auto draw = [](double angle, TIEAlignment align, double ox, double oy) {
+    TIETextLayer t(nullptr);
+    t.SetText("far away");
+    t.SetAutoSize(false);
+    t.SetWidth(120);
+    t.SetHeight(40);
+    t.SetBorderColor(clRed);
+    t.SetBorderWidth(2);
+    t.SetAlignment(align);
+    t.SetRotate(angle);
+    t.SetTextOffsetX(ox);
+    t.SetTextOffsetY(oy);
+    auto out = std::make_unique<TIEBitmap>();
+    t.CopyToBitmap(*out, -1, -1, true, false);
+    EXPECT_LT(t.LayerRect().Width(), 1000);
+    return out;
+  };
+  const auto pixels = [](const TIEBitmap& b) {
+    std::vector<uint8_t> v;
+    for (int y = 0; y < b.Height(); ++y) {
+      v.insert(v.end(), b.GetScanline(y), b.GetScanline(y) + 3 * b.Width());
+      const uint8_t* a = b.AlphaChannelOrNull()->GetScanline(y);
+      v.insert(v.end(), a, a + b.Width());
+    }
+    return v;
+  };
+  struct Offset {
+    double x, y, farX, farY;  // the stored offset, and one that draws the same
+  };
+  const Offset offsets[] = {{1e12, 0, 50, 0}, {-1e12, 0, -50, 0}, {0, 1e12, 0, 50},
+                            {0, -1e12, 0, -50}, {2.2e7, -2.2e7, 50, -50},
+                            {-kInf, kNaN, 0, 0}};  // not a number of boxes: no offset
+  for (double angle : {0.0, 30.0})
+    for (TIEAlignment align : {iejLeft, iejCenter, iejRight})
+      for (const Offset& o : offsets) {
+        SCOPED_TRACE(testing::Message() << angle << " " << int(align) << " " << o.x << "," << o.y);
+        const auto got = draw(angle, align, o.x, o.y);
+        const auto want = draw(angle, align, o.farX, o.farY);
+        ASSERT_EQ(got->Width(), want->Width());
+        ASSERT_EQ(got->Height(), want->Height());
+        EXPECT_EQ(pixels(*got), pixels(*want));
+        EXPECT_GT(InkCount(*got), 0);  // the frame is drawn
+      }
+}
+
 }  // namespace
 }  // namespace zz
