@@ -542,12 +542,7 @@ void TIELineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
     ox = b.Left;
     oy = b.Top;
   }
-  if (!Dest) Dest = std::make_unique<TIEBitmap>();
-  const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone), 255)
-                              : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite), 255);
-  if (!ok) return;
-  if (!EnableAlpha) Dest->RemoveAlphaChannel();
-  if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
+  if (!AllocateDrawingContent(Dest, W, H, EnableAlpha)) return;
   TIECanvas canvas(*Dest);  // writes the drawing back when it goes
   if (UseDisplayAR) canvas.SetClipRect(TRect{IERound(ox), IERound(oy), IERound(ox) + bw, IERound(oy) + bh});
   LayoutPass(&canvas, UseDisplayAR ? bw : W, UseDisplayAR ? bh : H, ox, oy, FastOutput, Mode);

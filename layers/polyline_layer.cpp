@@ -598,12 +598,7 @@ void TIEPolylineLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W
     draw(nullptr, Mode);
     return;
   }
-  if (!Dest) Dest = std::make_unique<TIEBitmap>();
-  const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone), 255)
-                              : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite), 255);
-  if (!ok) return;
-  if (!EnableAlpha) Dest->RemoveAlphaChannel();
-  if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
+  if (!AllocateDrawingContent(Dest, W, H, EnableAlpha)) return;
   TIECanvas canvas(*Dest);  // writes the drawing back when it goes
   draw(&canvas, Mode);
 }

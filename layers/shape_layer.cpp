@@ -80,14 +80,7 @@ void TIEShapeLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Widt
   if (UseDisplayAR)
     box = FitBoxToRatio(0, 0, Width, Height, static_cast<double>(this->Width()) / this->Height());
 
-  // Every drawing starts from a clean picture: transparent white with alpha,
-  // opaque white without.
-  if (!Dest) Dest = std::make_unique<TIEBitmap>();
-  const bool ok = EnableAlpha ? Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clNone), 255)
-                              : Dest->Allocate(Width, Height, ie24RGB, static_cast<double>(clWhite), 255);
-  // A size beyond what can be held draws nothing.
-  if (!ok) return;
-  if (!EnableAlpha) Dest->RemoveAlphaChannel();
+  if (!AllocateDrawingContent(Dest, Width, Height, EnableAlpha)) return;
 
   double aspect = 0;
   if (fAspectRatioLocked)
@@ -96,9 +89,6 @@ void TIEShapeLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Widt
   const double yScale = static_cast<double>(Height) / this->Height();
   const bool antiAlias = fAntiAlias && !FastOutput;
   const bool scaleBorder = !(fScaleLocking & ieslBorder);
-  // Beyond the drawing limit a picture stays transparent, like one that
-  // cannot be allocated.
-  if (!TIECanvas::CanBind(*Dest)) return;
   {
     TIECanvas canvas(*Dest);
     DrawShapeOutline(&canvas, box.Left, box.Top, box.Width(), box.Height(), xScale, yScale, fShape,

@@ -441,13 +441,7 @@ void TIETextLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, in
 
   std::unique_ptr<TIECanvas> canvas;
   if (drawing) {
-    if (!Dest) Dest = std::make_unique<TIEBitmap>();
-    const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone))
-                                : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite));
-    // A size beyond what can be held draws nothing.
-    if (!ok) return;
-    if (!EnableAlpha) Dest->RemoveAlphaChannel();
-    if (!TIECanvas::CanBind(*Dest)) return;  // beyond the drawing limit: nothing drawn
+    if (!AllocateDrawingContent(Dest, W, H, EnableAlpha)) return;
     canvas = std::make_unique<TIECanvas>(*Dest);
   }
 

@@ -4,12 +4,22 @@
 #include <cmath>
 
 #include "document/ie_math.h"
+#include "layers/canvas.h"
 
 namespace zz {
 
 void AllocateTransparentContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height) {
   if (!Dest) Dest = std::make_unique<TIEBitmap>();
   Dest->Allocate(std::max(1, Width), std::max(1, Height), ie24RGB, static_cast<double>(clNone), 255);
+}
+
+bool AllocateDrawingContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, int32_t H, bool EnableAlpha) {
+  if (!Dest) Dest = std::make_unique<TIEBitmap>();
+  const bool ok = EnableAlpha ? Dest->Allocate(W, H, ie24RGB, static_cast<double>(clNone), 255)
+                              : Dest->Allocate(W, H, ie24RGB, static_cast<double>(clWhite), 255);
+  if (!ok) return false;
+  if (!EnableAlpha) Dest->RemoveAlphaChannel();
+  return TIECanvas::CanBind(*Dest);
 }
 
 TRect DisplayAspectBox(int32_t W, int32_t H, double Ratio) {

@@ -11,6 +11,12 @@ namespace zz {
 // Makes Dest a transparent Width x Height ie24RGB picture (alpha all 0).
 void AllocateTransparentContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Width, int32_t Height);
 
+// Makes Dest the clean W x H ie24RGB picture a drawing starts from:
+// transparent with EnableAlpha, opaque white without (and no alpha channel).
+// False when that size cannot be held or is beyond the drawing limit: the
+// caller then draws nothing.
+bool AllocateDrawingContent(std::unique_ptr<TIEBitmap>& Dest, int32_t W, int32_t H, bool EnableAlpha);
+
 // The displayed-aspect box inside a W x H picture: the largest box of
 // width / height Ratio, centred (each side at least 1).
 TRect DisplayAspectBox(int32_t W, int32_t H, double Ratio);
