@@ -49,7 +49,7 @@ class TSettledOpen : public QObject {
     fQuiet.stop();
     fLimit.stop();
     fWindow.removeEventFilter(this);
-    fWindow.OpenFiles({fFile});
+    fWindow.Files().OpenFiles({fFile});
     if (fThen) fThen();
     deleteLater();
   }

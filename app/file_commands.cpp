@@ -1,26 +1,21 @@
-// The File tab: Open, Save, Save As and Export. ".daz" (exactly,
-// case-sensitive) and ".ora" keep every layer; any other extension reads or
-// writes one picture, so a flat save of a document with foreground layers
-// leaves it unsaved. Export writes the visible picture and changes nothing.
-// Also the window's document life: the save prompt on close and on
-// opening a layered document, autosave and recovery, several files on the
-// command line and dropped files.
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
+// The File tab's commands, the save prompt, autosave and recovery, dropped files.
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/autosave.h"
 #include "app/busy_cursor.h"
+#include "document/ie_exception.h"
 #include "app/document_state.h"
 #include "app/progress.h"
-#include "app/unit1.h"
+#include "app/command_runner.h"
+#include "app/file_commands.h"
+#include "app/layer_commands.h"
+#include "app/status_presenter.h"
+#include "app/window_refresh.h"
+#include "view/qt/view_widget.h"
 #include "daz/container.h"
 #include "imageio/file_types.h"
 #include "imageio/merged_save.h"
@@ -117,8 +112,8 @@ std::string ExtractFileExt(const std::string& name) {
 
 }  // namespace
 
-QString TForm1::OpenFilter() { return QString::fromUtf8(kOpenFilter); }
-QString TForm1::SaveFilter() {
+QString TFileCommands::OpenFilter() { return QString::fromUtf8(kOpenFilter); }
+QString TFileCommands::SaveFilter() {
   QString filter = QString::fromUtf8(kSaveFilter);
   // HEIF is offered when the installed libheif has an encoder.
   if (HEIFCanWrite(false) || HEIFCanWrite(true)) {
@@ -127,7 +122,7 @@ QString TForm1::SaveFilter() {
   }
   return filter;
 }
-QString TForm1::ExportFilter() {
+QString TFileCommands::ExportFilter() {
   // The save types less those that keep layers or objects.
   QStringList flat;
   for (const QString& entry : SaveFilter().split(";;"))
@@ -137,13 +132,13 @@ QString TForm1::ExportFilter() {
   return flat.join(";;");
 }
 
-std::string TForm1::FailureText(const char* Verb, const std::string& FileName, const std::string& Reason) {
+std::string TFileCommands::FailureText(const char* Verb, const std::string& FileName, const std::string& Reason) {
   std::string text = std::string(Verb) + " \"" + FileName + "\"";
   if (!Reason.empty()) text += ": " + Reason;
   return text;
 }
 
-bool TForm1::IsDAZName(const std::string& FileName) { return ExtractFileExt(FileName) == ".daz"; }
+bool TFileCommands::IsDAZName(const std::string& FileName) { return ExtractFileExt(FileName) == ".daz"; }
 
 namespace {
 
@@ -153,7 +148,7 @@ bool IsORAName(const std::string& FileName) {
   return ext.size() == 4 && QString::fromStdString(ext).compare(".ora", Qt::CaseInsensitive) == 0;
 }
 
-bool IsLayeredName(const std::string& FileName) { return TForm1::IsDAZName(FileName) || IsORAName(FileName); }
+bool IsLayeredName(const std::string& FileName) { return TFileCommands::IsDAZName(FileName) || IsORAName(FileName); }
 
 // Names whose type keeps layers or objects (".DAZ", ".lyr", ".all" ...): not
 // a picture Export can write.
@@ -164,14 +159,14 @@ bool IsLayeredType(const std::string& FileName) {
 
 }  // namespace
 
-void TForm1::Open1Click() {
-  const QString name = fOpenDialog ? fOpenDialog() : QFileDialog::getOpenFileName(this, "Open", QString(), OpenFilter());
+void TFileCommands::Open1Click() {
+  const QString name = fOpenDialog ? fOpenDialog() : QFileDialog::getOpenFileName(fParts.Window, "Open", QString(), OpenFilter());
   if (name.isEmpty()) return;
   OpenFile(name);
 }
 
-void TForm1::AfterLayeredLoad() {
-  TZuzirIzView& v = View();
+void TFileCommands::AfterLayeredLoad() {
+  TZuzirIzView& v = fView;
   v.Fit(true, 0);
   if (v.LayersCount() < 2) {
     v.SetMouseInteractLayers(0);
@@ -185,15 +180,15 @@ void TForm1::AfterLayeredLoad() {
   v.Update();
 }
 
-void TForm1::OpenFile(const QString& FileName) {
+void TFileCommands::OpenFile(const QString& FileName) {
   const std::string name = FileName.toStdString();
   const bool layered = IsLayeredName(name);
   // A layered document replaces the whole document.
-  if (layered && !fDocument->ConfirmDiscard([this] { return SaveForPrompt(); })) return;
+  if (layered && !fParts.Document->ConfirmDiscard([this] { return SaveForPrompt(); })) return;
   TBusyCursor busy;
-  TProgress::TWork work(*fProgress);
-  TZuzirIzView& v = View();
-  SetStatusNote(QString());
+  TProgress::TWork work(*fParts.Progress);
+  TZuzirIzView& v = fView;
+  fParts.Status->SetNote(QString());
   // A flat read makes the background current when the current layer holds no
   // picture; a failed one must leave the document as it was.
   const int32_t current = v.LayersCurrent();
@@ -203,41 +198,41 @@ void TForm1::OpenFile(const QString& FileName) {
   if (!ok) {
     if (v.LayersCurrent() != current && current < v.LayersCount()) v.SetLayersCurrent(current);
     v.Update();
-    StatusRefresh();
+    fParts.Status->Refresh();
     throw EIEException(FailureText("Cannot open", name, IOFailureReason()));
   }
   if (!layered) v.Update();
   else AfterLayeredLoad();
   v.Fit(true, 0);
-  RefreshThumbnails();
+  fParts.Refresh->Thumbnails();
   // A picture opened into a one-layer document is that document; into a
   // layered one it changed a layer.
   if (layered || v.LayersCount() == 1) {
-    fDocument->MarkSaved();
-    fAutosave->Remove();
+    fParts.Document->MarkSaved();
+    fParts.Autosave->Remove();
   } else {
-    fDocument->MarkModified();
+    fParts.Document->MarkModified();
   }
-  StatusRefresh();
+  fParts.Status->Refresh();
 }
 
-void TForm1::OpenFiles(const QStringList& Files) {
+void TFileCommands::OpenFiles(const QStringList& Files) {
   if (Files.isEmpty()) return;
-  Run([&] { OpenFile(Files.first()); });
+  fParts.Runner->Run([&] { OpenFile(Files.first()); });
   if (Files.size() > 1)
-    fShowError("One document is open at a time; not opened:\n" + Files.mid(1).join('\n'));
+    fParts.Runner->ShowError("One document is open at a time; not opened:\n" + Files.mid(1).join('\n'));
 }
 
-void TForm1::SaveTo(const std::string& name) {
-  TZuzirIzView& v = View();
-  TProgress::TWork work(*fProgress);
+void TFileCommands::SaveTo(const std::string& name) {
+  TZuzirIzView& v = fView;
+  TProgress::TWork work(*fParts.Progress);
   bool ok;
   if (!IsDAZName(name)) {
     // A picture is written from the background when the current layer holds
     // none; that choice is made here, where the window hears of it, so the
     // writer's thread never changes the document.
     if (!IsLayeredName(name) && v.CurrentLayer()->Kind() != ielkImage) v.SetLayersCurrent(0);
-    ok = fProgress->RunAside([&] { return v.IO().SaveToFile(name, 0); });
+    ok = fParts.Progress->RunAside([&] { return v.IO().SaveToFile(name, 0); });
   } else {
     v.IO().Params().DAZ_Compression = 3;
     ok = v.IO().SaveToFileDAZ(name, false);
@@ -246,144 +241,123 @@ void TForm1::SaveTo(const std::string& name) {
   // One picture holds the background (or the current image layer) only: the
   // other layers are still nowhere but in the window.
   if (!IsLayeredName(name) && v.LayersCount() > 1) {
-    fDocument->MarkModified();
-    SetStatusNote(QString::fromUtf8(kFlatSaveNote));
+    fParts.Document->MarkModified();
+    fParts.Status->SetNote(QString::fromUtf8(kFlatSaveNote));
     return;
   }
-  SetStatusNote(QString());
-  fDocument->MarkSaved();
-  fAutosave->Remove();
+  fParts.Status->SetNote(QString());
+  fParts.Document->MarkSaved();
+  fParts.Autosave->Remove();
 }
 
-void TForm1::Export1Click() {
+void TFileCommands::Export1Click() {
   const QString name =
-      fExportDialog ? fExportDialog() : QFileDialog::getSaveFileName(this, "Export", QString(), ExportFilter());
+      fExportDialog ? fExportDialog() : QFileDialog::getSaveFileName(fParts.Window, "Export", QString(), ExportFilter());
   if (name.isEmpty()) return;
   ExportTo(name.toStdString());
 }
 
-void TForm1::ExportTo(const std::string& name) {
+void TFileCommands::ExportTo(const std::string& name) {
   if (IsLayeredName(name) || IsLayeredType(name))
     throw EIEException(FailureText("Cannot export", name, "Export writes one picture; Save As keeps the layers"));
   TBusyCursor busy;
-  TProgress::TWork work(*fProgress);
+  TProgress::TWork work(*fParts.Progress);
   // The visible document as one picture; the document, its name and its
   // unsaved state stay as they are.
   TIEVectorExportReport report;
-  TZuzirIzView& v = View();
-  if (!fProgress->RunAside([&] { return LayersSaveMergedTo(v, name, TMergedSaveOptions{}, &report); }))
+  TZuzirIzView& v = fView;
+  if (!fParts.Progress->RunAside([&] { return LayersSaveMergedTo(v, name, TMergedSaveOptions{}, &report); }))
     throw EIEException(FailureText("Cannot save", name, report.Error));
   // A PDF, SVG or PostScript page says which layers it could not keep as drawn.
   if (!report.Rasterised.empty())
-    SetStatusNote(QString::fromStdString("Drawn as pictures: " + RasterisedLayersText(report)));
+    fParts.Status->SetNote(QString::fromStdString("Drawn as pictures: " + RasterisedLayersText(report)));
 }
 
-std::string TForm1::IOFailureReason() { return View().IO().LastError(); }
+std::string TFileCommands::IOFailureReason() { return fView.IO().LastError(); }
 
-void TForm1::Save1Click() {
-  const std::string name = View().IO().Params().FileName;
+void TFileCommands::Save1Click() {
+  const std::string name = fView.IO().Params().FileName;
   if (name.empty() || !QFileInfo::exists(QString::fromStdString(name))) return;
   TBusyCursor busy;
   SaveTo(name);
 }
 
-void TForm1::SaveAs1Click() {
-  const QString name = fSaveDialog ? fSaveDialog() : QFileDialog::getSaveFileName(this, "Save As", QString(), SaveFilter());
+void TFileCommands::SaveAs1Click() {
+  const QString name = fSaveDialog ? fSaveDialog() : QFileDialog::getSaveFileName(fParts.Window, "Save As", QString(), SaveFilter());
   if (name.isEmpty()) return;
   TBusyCursor busy;
   SaveTo(name.toStdString());
-  StatusRefresh();
+  fParts.Status->Refresh();
 }
 
-bool TForm1::SaveForPrompt() {
+bool TFileCommands::SaveForPrompt() {
   try {
-    const std::string name = View().IO().Params().FileName;
+    const std::string name = fView.IO().Params().FileName;
     if (name.empty() || !QFileInfo::exists(QString::fromStdString(name))) SaveAs1Click();
     else Save1Click();
   } catch (const std::exception& e) {
-    fShowError(QString::fromUtf8(e.what()));
+    fParts.Runner->ShowError(QString::fromUtf8(e.what()));
     return false;
   }
   // A cancelled Save As leaves the changes unsaved.
-  return !fDocument->Modified();
+  return !fParts.Document->Modified();
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
+bool TFileCommands::CanClose() {
   // Progress lets paint events through while a document is read or written;
   // the window stays until that work ends.
-  if (fProgress->Busy() || !fDocument->ConfirmDiscard([this] { return SaveForPrompt(); })) {
-    e->ignore();
-    return;
-  }
-  fAutosave->Remove();
-  e->accept();
+  if (fParts.Progress->Busy() || !fParts.Document->ConfirmDiscard([this] { return SaveForPrompt(); })) return false;
+  fParts.Autosave->Remove();
+  return true;
 }
 
-void TForm1::InstallDocumentServices() {
-  TZuzirIzView& v = View();
-  fDocument = std::make_unique<TDocumentState>(*this, v);
-  fProgress = std::make_unique<TProgress>(*StatusBar1, v);
-  fProgress->fOnAside = [this](bool Aside) { ZuzirIzView1->SetFrozen(Aside); };
-  fAutosave = std::make_unique<TAutosave>(v);
-  fAutosave->fIsModified = [this] { return fDocument->Modified(); };
-  fAutosave->fCanWrite = [this] { return !fProgress->Busy(); };
-  fAutosave->fShowError = [this](const QString& m) { fShowError(m); };
-  fAutosave->fAskRecover = [this](const QDateTime& When) {
+TFileCommands::TFileCommands(const TFileCommandsParts& Parts) : fParts(Parts), fView(Parts.ViewWidget->View()) {
+  // Saves run aside; meanwhile the view keeps its last frame and holds input.
+  fParts.Progress->fOnAside = [this](bool Aside) { fParts.ViewWidget->SetFrozen(Aside); };
+  InstallAutosave();
+}
+
+void TFileCommands::InstallAutosave() {
+  TAutosave& a = *fParts.Autosave;
+  a.fIsModified = [this] { return fParts.Document->Modified(); };
+  a.fCanWrite = [this] { return !fParts.Progress->Busy(); };
+  a.fShowError = [this](const QString& m) { fParts.Runner->ShowError(m); };
+  a.fAskRecover = [this](const QDateTime& When) {
     QMessageBox box(QMessageBox::Question, "Recovery",
                     "Recover unsaved work from " + QLocale().toString(When, QLocale::LongFormat) + "?",
-                    QMessageBox::NoButton, this);
+                    QMessageBox::NoButton, fParts.Window);
     QPushButton* recover = box.addButton("Recover", QMessageBox::AcceptRole);
     box.addButton("Discard", QMessageBox::DestructiveRole);
     box.setDefaultButton(recover);
     box.exec();
     return box.clickedButton() == recover;
   };
-  fAutosave->fLoad = [this](const QString& Path) {
+  a.fLoad = [this](const QString& Path) {
     TBusyCursor busy;
-    TProgress::TWork work(*fProgress);
-    TZuzirIzView& doc = View();
+    TProgress::TWork work(*fParts.Progress);
+    TZuzirIzView& doc = fView;
     if (!LayersLoadFromFile(doc, QFile::encodeName(Path).toStdString(), false))
       throw EIEException("Not a layered document");
     // Unsaved work with no file of its own: Save asks for a name.
     doc.IO().Params().FileName.clear();
     AfterLayeredLoad();
-    RefreshThumbnails();
-    fDocument->MarkModified();
-    StatusRefresh();
+    fParts.Refresh->Thumbnails();
+    fParts.Document->MarkModified();
+    fParts.Status->Refresh();
   };
-  // The stack's notifications and the undo history tell about changes made
-  // outside the commands (mouse moves and resizes, the view's own keys).
-  auto notify = std::move(v.fOnLayerNotify);
-  v.fOnLayerNotify = [this, notify](TIELayerStack* s, int32_t l, TIELayerEvent e) {
-    if (notify) notify(s, l, e);
-    fDocument->Refresh();
-  };
-  auto imageChange = std::move(v.fOnImageChange);
-  v.fOnImageChange = [this, imageChange](TIELayerStack* s) {
-    if (imageChange) imageChange(s);
-    fDocument->Refresh();
-  };
-  auto saveUndo = std::move(v.Proc().fOnSaveUndo);
-  v.Proc().fOnSaveUndo = [this, saveUndo](TZuzirIzProc* p, TIEUndoSource src) {
-    if (saveUndo) saveUndo(p, src);
-    fDocument->MarkModified();
-  };
-  // The start-up document is not the user's work.
-  fDocument->MarkSaved();
-  setAcceptDrops(true);
 }
 
-void TForm1::OfferRecovery() {
-  fAutosave->OfferRecovery();
+void TFileCommands::OfferRecovery() {
+  fParts.Autosave->OfferRecovery();
 }
 
 // ---------------------------------------------------------------- dropping
 
-void TForm1::AddImageLayerFromFile(const std::string& FileName) {
+void TFileCommands::AddImageLayerFromFile(const std::string& FileName) {
   TIEBitmap picture;
   if (!IELoadPictureFile(FileName, picture)) throw EIEException("Cannot open \"" + FileName + "\"");
   // The Add Image Layer command with the dropped picture instead of a dialog.
-  TZuzirIzView& v = View();
+  TZuzirIzView& v = fView;
   auto dialog = std::move(v.fOpenPictureDialog);
   auto load = std::move(v.fLoadPicture);
   v.fOpenPictureDialog = [&](std::string& Name) {
@@ -403,38 +377,19 @@ void TForm1::AddImageLayerFromFile(const std::string& FileName) {
       v.fLoadPicture = std::move(l);
     }
   } restore{v, dialog, load};
-  AddImageLayer1Click();
+  fParts.Layers->AddImageLayer1Click();
 }
 
-void TForm1::DropFiles(const QStringList& Files, bool OnView) {
-  if (OnView && View().LayersCount() > 1) {
+void TFileCommands::DropFiles(const QStringList& Files, bool OnView) {
+  if (OnView && fView.LayersCount() > 1) {
     for (const QString& f : Files) {
       const std::string name = f.toStdString();
-      if (IsLayeredName(name)) Run([&] { OpenFile(f); });
-      else Run([&] { AddImageLayerFromFile(name); });
+      if (IsLayeredName(name)) fParts.Runner->Run([&] { OpenFile(f); });
+      else fParts.Runner->Run([&] { AddImageLayerFromFile(name); });
     }
     return;
   }
   OpenFiles(Files);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* e) {
-  for (const QUrl& u : e->mimeData()->urls()) {
-    if (u.isLocalFile()) {
-      e->acceptProposedAction();
-      return;
-    }
-  }
-}
-
-void TForm1::dropEvent(QDropEvent* e) {
-  QStringList files;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) files << u.toLocalFile();
-  if (files.isEmpty()) return;
-  e->acceptProposedAction();
-  const QPoint at = ZuzirIzView1->mapFrom(this, e->position().toPoint());
-  DropFiles(files, ZuzirIzView1->rect().contains(at));
 }
 
 }  // namespace zz

@@ -1,13 +1,22 @@
-// The layer commands of the window: the five Add buttons, Remove Layer, the
-// Delete key, Remove All Layers, Clear, Undo and Redo.
+#include "app/layer_commands.h"
+
+#include <QComboBox>
 #include <QMessageBox>
 
 #include "app/busy_cursor.h"
-#include "app/unit1.h"
-#include "view/layer_keys.h"
+#include "app/property_panels.h"
+#include "app/property_tabs.h"
+#include "app/status_presenter.h"
+#include "app/window_refresh.h"
+#include "document/ie_exception.h"
 #include "layers/image_layer.h"
 #include "layers/polyline_layer.h"
 #include "layers/shape_layer.h"
+#include "imageio/io.h"
+#include "undo/proc.h"
+#include "view/layer_keys.h"
+#include "view/qt/thumbnail_widget.h"
+#include "view/view.h"
 
 namespace zz {
 
@@ -18,28 +27,22 @@ constexpr const char* kBackgroundWarning =
 
 }  // namespace
 
-TIEShape PolyLineShapeOfItem(int Item) {
-  static constexpr TIEShape kShapes[36] = {
-      iesRectangle, iesRoundRect, iesTriangle, iesCorner, iesDiamond, iesStar5, iesStar6,
-      iesArrowLeft, iesArrowRight, iesArrowUp, iesArrowDown, iesFatArrowUp, iesFatArrowLeft,
-      iesFatArrowRight, iesFatArrowDown, iesArrowLeftRight, iesArrowUpDown, iesArrowNW, iesArrowNE,
-      iesArrowSW, iesArrowSE, iesShootingArrowNW, iesShootingArrowNE, iesShootingArrowSW,
-      iesShootingArrowSE, iesLightningLeft, iesLightningRight, iesExplosion, iesCross, iesShield,
-      iesBadge, iesNamePlate, iesPentagon, iesHexagon, iesHeptagon, iesOctagon};
-  return Item >= 0 && Item < 36 ? kShapes[Item] : iesExplosion;
+TLayerCommands::TLayerCommands(const TLayerCommandsParts& Parts) : fParts(Parts), fView(*Parts.View) {}
+
+void TLayerCommands::Refreshed() {
+  fParts.Refresh->Thumbnails();
+  fParts.Status->Refresh();
 }
 
-void TForm1::SetUndoHints() {
-  const QString hint = QString::fromStdString(View().Proc().UndoCaptions(0));
-  Undo1->setToolTip(hint);
-  Undo2->setToolTip(hint);
+void TLayerCommands::WarnBackground() {
+  QMessageBox::information(fParts.Window, "Warning", kBackgroundWarning, QMessageBox::Ok);
 }
 
-int TForm1::AddLayerCommon(TIELayerKind Kind, const char* CaptionText, int Width, int Height) {
-  TZuzirIzView& v = View();
+int TLayerCommands::AddLayerCommon(TIELayerKind Kind, const char* CaptionText, int Width, int Height) {
+  TZuzirIzView& v = fView;
   const int n = v.LayersCount() - 1;
   v.Proc().SaveUndo(std::string(CaptionText) + std::to_string(n), ieuObjectsAndLayers, false, 0, nullptr);
-  SetUndoHints();
+  fParts.Status->RefreshUndoHints();
   const int i = v.LayersAdd(Kind, -1, -1, 0, 0);
   TIELayer* l = v.CurrentLayer();
   if (v.LayersCount() < 3) {
@@ -58,103 +61,89 @@ int TForm1::AddLayerCommon(TIELayerKind Kind, const char* CaptionText, int Width
   return i;
 }
 
-void TForm1::AddImageLayer1Click() {
+void TLayerCommands::AddImageLayer1Click() {
   TBusyCursor busy;
   const int i = AddLayerCommon(ielkImage, "Add Image Layer ", 100, 100);
-  auto* l = static_cast<TIEImageLayer*>(View().CurrentLayer());
+  auto* l = static_cast<TIEImageLayer*>(fView.CurrentLayer());
   l->ExecuteOpenDialog();
-  View().SetMouseInteractLayers(ML(mlMoveLayers) | ML(mlResizeLayers));
+  fView.SetMouseInteractLayers(ML(mlMoveLayers) | ML(mlResizeLayers));
   l->SetSelectable(true);
   l->SetName("Image Layer " + std::to_string(i));
-  View().Update();
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Update();
+  Refreshed();
 }
 
-void TForm1::AddTextLayers1Click() {
+void TLayerCommands::AddTextLayers1Click() {
   TBusyCursor busy;
   const int i = AddLayerCommon(ielkText, "Add Text Layer ", 200, 25);
-  TIELayer* l = View().CurrentLayer();
-  View().SetMouseInteractLayers(ML(mlMoveLayers) | ML(mlResizeLayers));
+  TIELayer* l = fView.CurrentLayer();
+  fView.SetMouseInteractLayers(ML(mlMoveLayers) | ML(mlResizeLayers));
   l->SetSelectable(true);
   l->SetName("Text Layer " + std::to_string(i));
-  View().Update();
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Update();
+  Refreshed();
 }
 
-void TForm1::AddShapeLayer1Click() {
+void TLayerCommands::AddShapeLayer1Click() {
   TBusyCursor busy;
   const int i = AddLayerCommon(ielkShape, "Add Shape Layer ", 100, 100);
-  TIELayer* l = View().CurrentLayer();
+  TIELayer* l = fView.CurrentLayer();
   l->SetName("Shape Layer " + std::to_string(i + 1));
-  if (l->Kind() == ielkShape && Shape1->currentIndex() >= 0)
-    static_cast<TIEShapeLayer*>(l)->SetShape(static_cast<TIEShape>(Shape1->currentIndex()));
-  View().SetMouseInteractLayers(View().MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
-  l->SetBorderColor(ShapeLayerBorderColor1->Selected());
-  l->SetFillColor(ShapeLayerFillColor1->Selected());
-  l->SetFillColor2(ShapeLayerGradientColor1->Selected());
-  l->SetBorderWidth(ShapeBorderWidth->Position());
-  View().Update();
-  Shape1->update();
-  RefreshThumbnails();
-  StatusRefresh();
+  QComboBox* shapes = fParts.Tabs->Shape1;
+  if (l->Kind() == ielkShape && shapes->currentIndex() >= 0)
+    static_cast<TIEShapeLayer*>(l)->SetShape(static_cast<TIEShape>(shapes->currentIndex()));
+  fView.SetMouseInteractLayers(fView.MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
+  fParts.Panels->ApplyTo(*l);
+  fView.Update();
+  shapes->update();
+  Refreshed();
 }
 
-void TForm1::AddPolyLineLayer1Click() {
+void TLayerCommands::AddPolyLineLayer1Click() {
   TBusyCursor busy;
   const int i = AddLayerCommon(ielkPolyline, "Add Polyline Layer ", 100, 100);
-  auto* l = static_cast<TIEPolylineLayer*>(View().CurrentLayer());
+  auto* l = static_cast<TIEPolylineLayer*>(fView.CurrentLayer());
   l->SetName("Polyline Layer " + std::to_string(i + 1));
-  View().SetMouseInteractLayers(View().MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
-  const TIEShape shape = PolyLineShapeOfItem(PolyLineShape1->currentIndex());
-  l->SetBorderColor(PolyLineLayerBorderColor1->Selected());
-  l->SetFillColor(PolyLineLayerFillColor1->Selected());
-  l->SetFillColor2(PolyLineLayerGradientColor1->Selected());
-  l->SetBorderWidth(PolyLineBorderWidth->Position());
+  fView.SetMouseInteractLayers(fView.MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
+  const TIEShape shape = PolyLineShapeOfItem(fParts.Tabs->PolyLineShape1->currentIndex());
+  fParts.Panels->ApplyTo(*l);
   l->SetPoints(shape, true);
-  View().Update();
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Update();
+  Refreshed();
 }
 
-void TForm1::AddLineLayer1Click() {
+void TLayerCommands::AddLineLayer1Click() {
   TBusyCursor busy;
   const int i = AddLayerCommon(ielkLine, "Add Line Layer ", 100, 50);
-  TIELayer* l = View().CurrentLayer();
+  TIELayer* l = fView.CurrentLayer();
   l->SetName("Line Layer " + std::to_string(i + 1));
-  View().SetMouseInteractLayers(View().MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
-  l->SetBorderColor(LineLayerBorderColor1->Selected());
-  l->SetFillColor(LineLayerFillColor1->Selected());
-  l->SetFillColor2(LineLayerGradientFillColor1->Selected());
-  l->SetBorderWidth(LineBorderWidth->Position());
-  View().Update();
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.SetMouseInteractLayers(fView.MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
+  fParts.Panels->ApplyTo(*l);
+  fView.Update();
+  Refreshed();
 }
 
-bool TForm1::RemoveCurrentLayer() {
-  TZuzirIzView& v = View();
+bool TLayerCommands::RemoveCurrentLayer() {
+  TZuzirIzView& v = fView;
   if (v.LayersCurrent() == 0) {
-    QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
+    WarnBackground();
     return false;
   }
   // The whole stack, so Undo brings the removed layer back with its pixels.
   v.Proc().SaveUndo("Remove Layer " + std::to_string(v.LayersCount() - 1), ieuObjectsAndLayers, false,
                     0, nullptr);
-  SetUndoHints();
+  fParts.Status->RefreshUndoHints();
   v.LayersRemove(v.LayersCurrent(), false);
   return true;
 }
 
-void TForm1::RemoveLayer1Click() {
+void TLayerCommands::RemoveLayer1Click() {
   TBusyCursor busy;
   RemoveCurrentLayer();
-  RefreshThumbnails();
-  StatusRefresh();
+  Refreshed();
 }
 
-void TForm1::ZuzirIzView1KeyDown(int32_t& Key, TShiftState Shift) {
+void TLayerCommands::ZuzirIzView1KeyDown(int32_t& Key, TShiftState Shift) {
   const int32_t code = ShortCut(Key, Shift);
   const TIEKeyboardShortcuts& keys = IEKeyboardShortcuts();
   // Cut and paste through the view's keys are undoable like Delete.
@@ -169,33 +158,31 @@ void TForm1::ZuzirIzView1KeyDown(int32_t& Key, TShiftState Shift) {
     return;
   }
   if (Key != VK_DELETE) return;
-  if (View().LayersCurrent() == 0) {
-    QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
+  if (fView.LayersCurrent() == 0) {
+    WarnBackground();
   } else {
     TBusyCursor busy;
     RemoveCurrentLayer();
-    RefreshThumbnails();  // never show a layer that is gone
-    StatusRefresh();
+    Refreshed();  // never show a layer that is gone
   }
   Key = 0;  // the view's own Delete shortcut must not act on this press
 }
 
-void TForm1::CutCurrentLayer() {
-  TZuzirIzView& v = View();
+void TLayerCommands::CutCurrentLayer() {
+  TZuzirIzView& v = fView;
   if (v.LayersCurrent() == 0) {
-    QMessageBox::information(this, "Warning", kBackgroundWarning, QMessageBox::Ok);
+    WarnBackground();
     return;
   }
   TBusyCursor busy;
   v.Proc().SaveUndo("Cut Layer " + std::to_string(v.LayersCount() - 1), ieuObjectsAndLayers, false, 0, nullptr);
-  SetUndoHints();
+  fParts.Status->RefreshUndoHints();
   v.LayersCutToClipboard();
-  RefreshThumbnails();
-  StatusRefresh();
+  Refreshed();
 }
 
-void TForm1::PasteLayers() {
-  TZuzirIzView& v = View();
+void TLayerCommands::PasteLayers() {
+  TZuzirIzView& v = fView;
   const TIEClipboard& clip = v.Clipboard();
   // Nothing to paste: no undo entry and no change.
   if (!clip.LayerData() && !clip.PngData()) return;
@@ -210,39 +197,105 @@ void TForm1::PasteLayers() {
   }
   if (!pasted) v.Proc().ClearUndo();
   else v.SetMouseInteractLayers(v.MouseInteractLayers() | ML(mlMoveLayers) | ML(mlResizeLayers));
-  SetUndoHints();
-  RefreshThumbnails();
-  StatusRefresh();
+  fParts.Status->RefreshUndoHints();
+  Refreshed();
 }
 
-void TForm1::RemoveAllLayers1Click() {
+void TLayerCommands::RemoveAllLayers1Click() {
   TBusyCursor busy;
-  View().Proc().ClearAllUndo();
-  View().Proc().ClearAllRedo();
-  for (int i = View().LayersCount() - 1; i >= 1; --i) View().LayersRemove(i, false);
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Proc().ClearAllUndo();
+  fView.Proc().ClearAllRedo();
+  for (int i = fView.LayersCount() - 1; i >= 1; --i) fView.LayersRemove(i, false);
+  Refreshed();
 }
 
-void TForm1::Clear1Click() {
-  View().ClearAll();
-  View().IO().Params().FileName.clear();
-  StatusRefresh();
+void TLayerCommands::Clear1Click() {
+  fView.ClearAll();
+  fView.IO().Params().FileName.clear();
+  fParts.Status->Refresh();
 }
 
-void TForm1::Undo1Click() {
+void TLayerCommands::Undo1Click() {
   TBusyCursor busy;
-  View().Proc().Undo(true);
-  SetUndoHints();
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Proc().Undo(true);
+  fParts.Status->RefreshUndoHints();
+  Refreshed();
 }
 
-void TForm1::Redo1Click() {
+void TLayerCommands::Redo1Click() {
   TBusyCursor busy;
-  View().Proc().Redo(true);
-  RefreshThumbnails();
-  StatusRefresh();
+  fView.Proc().Redo(true);
+  Refreshed();
+}
+
+bool TLayerCommands::ZuzirIzView1SpecialKey(int32_t Key, TShiftState Shift) {
+  TZuzirIzView& v = fView;
+  if (v.LayersCurrent() == 0) return false;
+  if (Key != VK_LEFT && Key != VK_UP && Key != VK_RIGHT && Key != VK_DOWN) return false;
+  TIELayer* l = v.CurrentLayer();
+  const int dx = Key == VK_LEFT ? -1 : Key == VK_RIGHT ? 1 : 0;
+  const int dy = Key == VK_UP ? -1 : Key == VK_DOWN ? 1 : 0;
+  l->SetPosX(l->PosX() + dx);
+  l->SetPosY(l->PosY() + dy);
+  v.Update();
+  if (Shift & ssShift) {
+    l->SetPosX(l->PosX() + 10 * dx);
+    l->SetPosY(l->PosY() + 10 * dy);
+    v.Update();
+  }
+  if (Shift & ssCtrl) {
+    if (dx) l->SetWidth(l->Width() + 10 * dx);
+    if (dy) l->SetHeight(l->Height() + 10 * dy);
+    v.Update();
+  }
+  fParts.Refresh->Schedule(v.LayersCurrent());
+  return true;
+}
+
+// ---------------------------------------------------------------- selection
+
+void TLayerCommands::ZuzirIzView1LayerNotify(int Layer, TIELayerEvent Event) {
+  switch (Event) {
+    case ielSelected:
+      fParts.Panels->ShowTabOfCurrentLayer(true, true);
+      fParts.Status->Refresh();
+      return;
+    // Changes of the list itself.
+    case ielNewLayer:
+    case ielRemoved:
+    case ielArranged:
+    case ielMerged:
+    case ielGrouped:
+      fParts.Refresh->Schedule(-1);
+      return;
+    // Changes of one layer's look.
+    case ielMoved:
+    case ielResized:
+    case ielResizing:
+    case ielRotated:
+    case ielRotating:
+    case ielEdited:
+    case ielEditedPoints:
+    case ielAddedPoint:
+    case ielMovedPoint:
+    case ielEditedProps:
+    case ielCreated:
+      fParts.Refresh->Schedule(Layer);
+      return;
+    default:
+      return;
+  }
+}
+
+void TLayerCommands::ZuzirIzMView1ImageSelect(int Idx) {
+  fView.SetLayersCurrent(Idx);
+  fParts.Panels->ShowTabOfCurrentLayer(false, false);
+  fParts.Status->Refresh();
+}
+
+void TLayerCommands::ZuzirIzView1LayerSelectionChange() {
+  fParts.Thumbnails->SetSelectedImage(fView.LayersCurrent());
+  fParts.Status->Refresh();
 }
 
 }  // namespace zz

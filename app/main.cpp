@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   const QStringList files = QApplication::arguments().mid(1);
   const bool offerRecovery = !zz::IsFurtherWindow();
   zz::OpenCommandLineFiles(form, files, zz::StartWindowProcess, [&form, offerRecovery] {
-    if (offerRecovery) form.OfferRecovery();
+    if (offerRecovery) form.Files().OfferRecovery();
   });
   return QApplication::exec();
 }

@@ -70,13 +70,13 @@ void BM_ScriptedSession(benchmark::State& state) {
       PaintNow(f);
     }
     redoMs += Ms(Clock::now() - t) / 20;
-    f.fSaveDialog = [&] { return file; };
+    f.Files().fSaveDialog = [&] { return file; };
     t = Clock::now();
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     saveMs += Ms(Clock::now() - t);
     zz::TForm1 g;
     g.fShowError = [](const QString&) {};
-    g.fOpenDialog = [&] { return file; };
+    g.Files().fOpenDialog = [&] { return file; };
     g.show();
     t = Clock::now();
     QTest::mouseClick(g.Open1, Qt::LeftButton);

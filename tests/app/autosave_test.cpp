@@ -101,7 +101,7 @@ class AutosaveTest : public QObject {
     QCOMPARE(ModeOf(TAutosave::RecoveryDir()), mode_t(0700));
     QCOMPARE(ModeOf(QFileInfo(TAutosave::RecoveryDir()).path()), mode_t(0700));
     // A successful save removes it.
-    f.fSaveDialog = [&] { return dir.filePath("doc.daz"); };
+    f.Files().fSaveDialog = [&] { return dir.filePath("doc.daz"); };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QVERIFY(!QFile::exists(file));
     f.Autosave().Tick();
@@ -144,13 +144,13 @@ class AutosaveTest : public QObject {
     const QString name = PlaceRecoveryFile(bytes, running);
     {
       TestForm f;
-      f.OfferRecovery();
+      f.Files().OfferRecovery();
       QVERIFY(f.offered.isEmpty());
     }
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     TestForm f;
-    f.OfferRecovery();
+    f.Files().OfferRecovery();
     QCOMPARE(f.offered.size(), 1);
     QCOMPARE(f.offered[0], QFileInfo(name).lastModified());
     QVERIFY(f.errors.isEmpty());
@@ -177,7 +177,7 @@ class AutosaveTest : public QObject {
   void aFileOfThisPidFromAnEarlierRunIsOffered() {
     PlaceRecoveryFile(AutosavedDocument(), ::getpid(), 5);
     TestForm f;
-    f.OfferRecovery();
+    f.Files().OfferRecovery();
     QCOMPARE(f.offered.size(), 1);
     QCOMPARE(f.View().LayersCount(), 3);
   }
@@ -186,7 +186,7 @@ class AutosaveTest : public QObject {
     const QString name = PlaceRecoveryFile(AutosavedDocument(), DeadPid());
     TestForm f;
     f.recover = false;
-    f.OfferRecovery();
+    f.Files().OfferRecovery();
     QCOMPARE(f.offered.size(), 1);
     QVERIFY(!QFile::exists(name));
     QCOMPARE(f.View().LayersCount(), 1);
@@ -209,7 +209,7 @@ class AutosaveTest : public QObject {
                                     : QByteArray();
     const QString name = PlaceRecoveryFile(bytes, DeadPid());
     TestForm f;
-    f.OfferRecovery();
+    f.Files().OfferRecovery();
     QCOMPARE(f.offered.size(), 1);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].contains(name));
@@ -218,7 +218,7 @@ class AutosaveTest : public QObject {
     QVERIFY(QFile::exists(name + ".damaged"));
     // Never offered again.
     TestForm g;
-    g.OfferRecovery();
+    g.Files().OfferRecovery();
     QVERIFY(g.offered.isEmpty());
   }
 
@@ -232,7 +232,7 @@ class AutosaveTest : public QObject {
     o.close();
     TestForm f;
     f.recover = false;
-    f.OfferRecovery();
+    f.Files().OfferRecovery();
     QCOMPARE(f.offered.size(), 2);
     QVERIFY(f.offered[0] > f.offered[1]);
     QVERIFY(RecoveryEntries().isEmpty());

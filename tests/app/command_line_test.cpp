@@ -22,7 +22,7 @@ class CommandLineTest : public QObject {
     {
       TTestForm maker;
       maker.View().IEBitmap()->Allocate(400, 300, TColor(0xFFFFFF), 255);
-      maker.fSaveDialog = [&] { return first; };
+      maker.Files().fSaveDialog = [&] { return first; };
       QTest::mouseClick(maker.SaveAs1, Qt::LeftButton);
       QVERIFY(maker.errors.isEmpty());
     }

@@ -73,14 +73,14 @@ class DocumentStateTest : public QObject {
     TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     // Saved, so only the change under test can mark it again.
-    f.fSaveDialog = [&] { return dir.filePath("doc.daz"); };
+    f.Files().fSaveDialog = [&] { return dir.filePath("doc.daz"); };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QVERIFY(f.errors.isEmpty());
     QVERIFY(!f.isWindowModified());
     QVERIFY(f.windowTitle().endsWith("doc.daz"));
     switch (change) {
       case 0: QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton); break;
-      case 1: f.ShapeLayerFillColor1->SetSelected(clRed); break;
+      case 1: f.PropertyTabs().ShapeLayerFillColor1->SetSelected(clRed); break;
       case 2:
         f.ZuzirIzView1->setFocus();
         QTest::keyClick(f.ZuzirIzView1, Qt::Key_Left);
@@ -117,7 +117,7 @@ class DocumentStateTest : public QObject {
     const QString name = dir.filePath("doc.daz");
     TestForm f;
     int dialogs = 0;
-    f.fSaveDialog = [&] {
+    f.Files().fSaveDialog = [&] {
       ++dialogs;
       return dialogCancelled ? QString() : name;
     };
@@ -135,7 +135,7 @@ class DocumentStateTest : public QObject {
     if (answer == scSave && closes) {
       // What was written is the document with both shapes.
       TestForm g;
-      g.OpenFile(name);
+      g.Files().OpenFile(name);
       QCOMPARE(g.View().LayersCount(), 3);
     }
     QVERIFY(f.errors.isEmpty());
@@ -160,11 +160,11 @@ class DocumentStateTest : public QObject {
       TestForm f;
       QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
       QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
-      f.fSaveDialog = [&] { return name; };
+      f.Files().fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     }
     TestForm f;
-    f.fOpenDialog = [&] { return name; };
+    f.Files().fOpenDialog = [&] { return name; };
     // Unchanged: opens without asking, and the opened document is unchanged.
     QTest::mouseClick(f.Open1, Qt::LeftButton);
     QCOMPARE(f.asked, 0);
@@ -186,7 +186,7 @@ class DocumentStateTest : public QObject {
   void aFailedSaveKeepsTheChanges() {
     TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
-    f.fSaveDialog = [] { return QString("/nonexistent-folder/doc.daz"); };
+    f.Files().fSaveDialog = [] { return QString("/nonexistent-folder/doc.daz"); };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.isWindowModified());
@@ -201,12 +201,12 @@ class DocumentStateTest : public QObject {
     const QString name = dir.filePath("p.png");
     {
       TestForm f;
-      f.fSaveDialog = [&] { return name; };
+      f.Files().fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
       QVERIFY(f.errors.isEmpty());
     }
     TestForm f;
-    f.fOpenDialog = [&] { return name; };
+    f.Files().fOpenDialog = [&] { return name; };
     QTest::mouseClick(f.Open1, Qt::LeftButton);
     QVERIFY(f.errors.isEmpty());
     QVERIFY(!f.isWindowModified());
@@ -216,7 +216,7 @@ class DocumentStateTest : public QObject {
 
   void aFileThatCannotBeOpenedIsReported() {
     TestForm f;
-    f.fOpenDialog = [] { return QString("/nonexistent-folder/missing.daz"); };
+    f.Files().fOpenDialog = [] { return QString("/nonexistent-folder/missing.daz"); };
     QTest::mouseClick(f.Open1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].contains("missing.daz"));
@@ -248,11 +248,11 @@ class DocumentStateTest : public QObject {
     TestForm f;
     QVERIFY(QTest::qWaitForWindowActive(&f));
     int opened = 0, saved = 0;
-    f.fOpenDialog = [&] {
+    f.Files().fOpenDialog = [&] {
       ++opened;
       return QString();
     };
-    f.fSaveDialog = [&] {
+    f.Files().fSaveDialog = [&] {
       ++saved;
       return dir.filePath("k.daz");
     };

@@ -80,7 +80,7 @@ class ErrorTextsTest : public QObject {
     const QString name = dir.filePath(file);
     WriteFile(name, content);
     TTestForm f;
-    f.fOpenDialog = [&] { return name; };
+    f.Files().fOpenDialog = [&] { return name; };
     QTest::mouseClick(f.Open1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].startsWith("Cannot open \"" + name + "\": "));
@@ -96,7 +96,7 @@ class ErrorTextsTest : public QObject {
     const QString name = dir.filePath("huge.png");
     WriteFile(name, HugePng());
     TTestForm f;
-    f.fOpenDialog = [&] { return name; };
+    f.Files().fOpenDialog = [&] { return name; };
     // Room for the window's work but not for the picture.
     rlimit old{};
     QVERIFY(getrlimit(RLIMIT_AS, &old) == 0);
@@ -129,14 +129,14 @@ class ErrorTextsTest : public QObject {
       for (int x = 0; x < 3 * b.Width(); ++x) row[x] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
     }
     const QString name = dir.filePath("y.png");
-    f.fSaveDialog = [&] { return name; };
+    f.Files().fSaveDialog = [&] { return name; };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QCOMPARE(f.errors[0], "Cannot save \"" + name + "\": " + QString::fromUtf8(std::strerror(ENOSPC)));
     QVERIFY(!QFile::exists(name));
     // Export says the same of its own writer.
     const QString shot = dir.filePath("z.png");
-    f.fExportDialog = [&] { return shot; };
+    f.Files().fExportDialog = [&] { return shot; };
     QTest::mouseClick(f.Export1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 2);
     QCOMPARE(f.errors[1], "Cannot save \"" + shot + "\": " + QString::fromUtf8(std::strerror(ENOSPC)));

@@ -47,17 +47,17 @@ class FileCommandsTest : public QObject {
     f.View().IEBitmap()->SetModified(true);
     f.Document().MarkModified();
     if (withLayer) QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
-    f.fSaveDialog = [&] { return name; };
+    f.Files().fSaveDialog = [&] { return name; };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QVERIFY(f.errors.isEmpty());
     QVERIFY(QFileInfo::exists(name));
     const bool lost = withLayer && !file.endsWith(".daz");
     QCOMPARE(f.Document().Modified(), lost);
     QCOMPARE(f.isWindowModified(), lost);
-    QCOMPARE(f.StatusNote().contains("DAZ or OpenRaster"), lost);
-    QCOMPARE(f.StatusNote1->isVisible(), lost);
+    QCOMPARE(f.Status().Note().contains("DAZ or OpenRaster"), lost);
+    QCOMPARE(f.Status().StatusNote1->isVisible(), lost);
     // In view, beside the panels.
-    if (lost) QVERIFY(f.StatusBar1->rect().contains(f.StatusNote1->geometry()));
+    if (lost) QVERIFY(f.Status().StatusBar1->rect().contains(f.Status().StatusNote1->geometry()));
     // Closing still asks while the layers are nowhere else.
     QCOMPARE(f.close(), !lost);
     QCOMPARE(f.asked, lost ? 1 : 0);
@@ -83,21 +83,21 @@ class FileCommandsTest : public QObject {
     f.Document().MarkSaved();
     const int undo = v.Proc().UndoCount();
     const int current = v.LayersCurrent();
-    f.fExportDialog = [&] { return name; };
+    f.Files().fExportDialog = [&] { return name; };
     QTest::mouseClick(f.Export1, Qt::LeftButton);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
     QCOMPARE(f.Export1->toolTip(), QString("Export the visible picture to a file"));
-    QVERIFY(TForm1::ExportFilter().contains("(*.png)"));
-    QVERIFY(TForm1::ExportFilter().contains("(*.pdf)"));
-    QVERIFY(!TForm1::ExportFilter().contains("daz"));
-    QVERIFY(!TForm1::ExportFilter().contains("ora"));
+    QVERIFY(TFileCommands::ExportFilter().contains("(*.png)"));
+    QVERIFY(TFileCommands::ExportFilter().contains("(*.pdf)"));
+    QVERIFY(!TFileCommands::ExportFilter().contains("daz"));
+    QVERIFY(!TFileCommands::ExportFilter().contains("ora"));
     // The dialogs offer what this system reads and writes: no metafiles.
-    QVERIFY(!TForm1::OpenFilter().contains("wmf") && !TForm1::OpenFilter().contains("emf"));
+    QVERIFY(!TFileCommands::OpenFilter().contains("wmf") && !TFileCommands::OpenFilter().contains("emf"));
     for (const char* t : {"(*.dds)", "(*.svg)", "*.heic", "*.avif", "(*.pdf)"})
-      QVERIFY2(TForm1::OpenFilter().contains(t) && TForm1::OpenFilter().section(";;", 0, 0).contains(
+      QVERIFY2(TFileCommands::OpenFilter().contains(t) && TFileCommands::OpenFilter().section(";;", 0, 0).contains(
                    QString(t).remove('(').remove(')')), t);
-    QVERIFY(TForm1::SaveFilter().contains("DirectDraw Surface (*.dds) (*.dds)"));
-    QVERIFY(TForm1::SaveFilter().contains("*.avif") == (HEIFCanWrite(false) || HEIFCanWrite(true)));
+    QVERIFY(TFileCommands::SaveFilter().contains("DirectDraw Surface (*.dds) (*.dds)"));
+    QVERIFY(TFileCommands::SaveFilter().contains("*.avif") == (HEIFCanWrite(false) || HEIFCanWrite(true)));
     // The layer is in the picture, over the background.
     QCOMPARE(PixelOfFile(name, 60, 60), (TRGB{0, 128, 0}));
     QCOMPARE(PixelOfFile(name, 500, 500), (TRGB{255, 0, 0}));
@@ -109,7 +109,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(v.IEBitmap()->GetPixelRGB(60, 60), (TRGB{255, 0, 0}));
     // A layered type is refused: Export writes pictures only.
     const QString daz = dir.filePath("doc.daz");
-    f.fExportDialog = [&] { return daz; };
+    f.Files().fExportDialog = [&] { return daz; };
     QTest::mouseClick(f.Export1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].startsWith("Cannot export \"" + daz + "\": "));
@@ -122,16 +122,16 @@ class FileCommandsTest : public QObject {
     TZuzirIzView& v = f.View();
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     const QString pdf = dir.filePath("page.pdf");
-    f.fExportDialog = [&] { return pdf; };
+    f.Files().fExportDialog = [&] { return pdf; };
     QTest::mouseClick(f.Export1, Qt::LeftButton);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
-    QVERIFY(f.StatusNote().isEmpty());
+    QVERIFY(f.Status().Note().isEmpty());
     v.Layers(1)->SetOperation(ielAdd);  // a mode no page format composes
     QTest::mouseClick(f.Export1, Qt::LeftButton);
-    QVERIFY2(f.StatusNote().contains("Drawn as pictures: layer 1"), qPrintable(f.StatusNote()));
+    QVERIFY2(f.Status().Note().contains("Drawn as pictures: layer 1"), qPrintable(f.Status().Note()));
   }
 
   void aFailedOpenLeavesTheCurrentLayer() {
@@ -145,14 +145,14 @@ class FileCommandsTest : public QObject {
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
     f.View().SetLayersCurrent(1);
-    f.StatusRefresh();
-    f.fOpenDialog = [&] { return bad; };
+    f.Status().Refresh();
+    f.Files().fOpenDialog = [&] { return bad; };
     QTest::mouseClick(f.Open1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].startsWith("Cannot open \"" + bad + "\""));
     QCOMPARE(f.View().LayersCount(), 3);
     QCOMPARE(f.View().LayersCurrent(), 1);
-    QCOMPARE(f.StatusPanels1->FullText(5), QString("Layer: 1"));
+    QCOMPARE(f.Status().StatusPanels1->FullText(5), QString("Layer: 1"));
   }
 };
 

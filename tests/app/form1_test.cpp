@@ -53,17 +53,17 @@ class Form1Test : public QObject {
     QCOMPARE(v.IEBitmap()->Height(), 768);
     QCOMPARE(QString::fromStdString(v.Layers(0)->Name()), QString("Background"));
     QVERIFY(!v.Layers(0)->Selectable());
-    QCOMPARE(f.Shape1->count(), 124);
-    QCOMPARE(f.Shape1->currentText(), QString("Explosion"));
-    QCOMPARE(f.StatusPanels[2]->text(), QString("Color: RGB24-bit"));
-    QCOMPARE(f.StatusPanels[3]->text(), QString("Zoom: 100.0%"));
-    QVERIFY(f.StatusPanels[4]->text().isEmpty());
-    QVERIFY(f.StatusPanels[5]->text().isEmpty());
-    QVERIFY(f.StatusPanels[10]->text().isEmpty());
-    QVERIFY(f.StatusPanels[11]->text().isEmpty());
-    QCOMPARE(f.StatusPanels[6]->text(), QString("Layer Name: Background"));
-    QCOMPARE(f.StatusPanels[7]->text(), QString("Layer Kind: Image"));
-    QVERIFY(f.StatusPanels[8]->text().startsWith("Width: 1"));
+    QCOMPARE(f.PropertyTabs().Shape1->count(), 124);
+    QCOMPARE(f.PropertyTabs().Shape1->currentText(), QString("Explosion"));
+    QCOMPARE(f.Status().StatusPanels[2]->text(), QString("Color: RGB24-bit"));
+    QCOMPARE(f.Status().StatusPanels[3]->text(), QString("Zoom: 100.0%"));
+    QVERIFY(f.Status().StatusPanels[4]->text().isEmpty());
+    QVERIFY(f.Status().StatusPanels[5]->text().isEmpty());
+    QVERIFY(f.Status().StatusPanels[10]->text().isEmpty());
+    QVERIFY(f.Status().StatusPanels[11]->text().isEmpty());
+    QCOMPARE(f.Status().StatusPanels[6]->text(), QString("Layer Name: Background"));
+    QCOMPARE(f.Status().StatusPanels[7]->text(), QString("Layer Kind: Image"));
+    QVERIFY(f.Status().StatusPanels[8]->text().startsWith("Width: 1"));
     QVERIFY(!f.Undo1->isEnabled());
     QVERIFY(!f.Redo2->isEnabled());
     QCOMPARE(f.windowTitle(), QString("ZuzirIz 7.0 Native File Type With Layers And Undo- "));
@@ -83,8 +83,8 @@ class Form1Test : public QObject {
     QCOMPARE(l->FillColor(), TColor(clGreen));
     QCOMPARE(f.Undo1->toolTip(), QString("Add Shape Layer 0"));
     QVERIFY(f.Undo1->isEnabled());
-    QCOMPARE(f.StatusPanels[4]->text(), QString("Layers: 1"));
-    QCOMPARE(f.StatusPanels[11]->text(), QString("Undo: 1"));
+    QCOMPARE(f.Status().StatusPanels[4]->text(), QString("Layers: 1"));
+    QCOMPARE(f.Status().StatusPanels[11]->text(), QString("Undo: 1"));
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QCOMPARE(v.CurrentLayer()->PosX(), 53);
     QCOMPARE(v.CurrentLayer()->PosY(), 120);
@@ -114,7 +114,7 @@ class Form1Test : public QObject {
     QCOMPARE(v.CurrentLayer()->PosX(), expectX);
     QCOMPARE(v.CurrentLayer()->PosY(), expectY);
     QCOMPARE(QString::fromStdString(v.CurrentLayer()->Name()), QString("Text Layer 2"));
-    f.PolyLineShape1->setCurrentIndex(36);  // the empty item: an explosion
+    f.PropertyTabs().PolyLineShape1->setCurrentIndex(36);  // the empty item: an explosion
     QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
     auto* p = static_cast<TIEPolylineLayer*>(v.CurrentLayer());
     QVERIFY(p->PointCount() > 10);
@@ -165,18 +165,18 @@ class Form1Test : public QObject {
     TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     TIELayer* shape = f.View().CurrentLayer();
-    f.ShapeLayerFillColor1->SetSelected(clBlue);
+    f.PropertyTabs().ShapeLayerFillColor1->SetSelected(clBlue);
     QCOMPARE(shape->FillColor(), TColor(clBlue));
     // The line tab does not act on a shape layer.
-    f.LineLayerFillColor1->SetSelected(clRed);
+    f.PropertyTabs().LineLayerFillColor1->SetSelected(clRed);
     QCOMPARE(shape->FillColor(), TColor(clBlue));
-    f.ShapeBorderWidth->Edit()->setText("4");
+    f.PropertyTabs().ShapeBorderWidth->Edit()->setText("4");
     QCOMPARE(shape->BorderWidth(), 4);
     // With the background current the image tab gives it a border.
     f.View().SetLayersCurrent(0);
-    f.ZuzirIzView1LayerNotify(0, ielSelected);
-    QCOMPARE(f.PageControl1->currentWidget(), f.ImageLayerProperties1);
-    f.ImageLayerBorderColorBox1->SetSelected(clBlack);
+    f.LayerCommands().ZuzirIzView1LayerNotify(0, ielSelected);
+    QCOMPARE(f.PageControl1->currentWidget(), f.PropertyTabs().ImageLayerProperties1);
+    f.PropertyTabs().ImageLayerBorderColorBox1->SetSelected(clBlack);
     QCOMPARE(f.View().Layers(0)->BorderColor(), TColor(clBlack));
   }
 
@@ -206,8 +206,8 @@ class Form1Test : public QObject {
     QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
     TIELayer* t = f.View().CurrentLayer();
     const std::string font = t->Font()->Name;
-    f.TextLayerTextFont1->setCurrentIndex(-1);
-    f.TextLayerFillColor1->SetSelected(clYellow);
+    f.PropertyTabs().TextLayerTextFont1->setCurrentIndex(-1);
+    f.PropertyTabs().TextLayerFillColor1->SetSelected(clYellow);
     QVERIFY(f.errors.isEmpty());
     QCOMPARE(t->FillColor(), TColor(clYellow));
     QCOMPARE(t->Font()->Name, font);
@@ -250,11 +250,11 @@ class Form1Test : public QObject {
     TestForm f;
     f.View().IEBitmap()->Fill(clBlue);
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);  // a shape is current: the background is written
-    f.fSaveDialog = [&] { return name; };
+    f.Files().fSaveDialog = [&] { return name; };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QVERIFY(QFileInfo::exists(name));
     TestForm g;
-    g.fOpenDialog = [&] { return name; };
+    g.Files().fOpenDialog = [&] { return name; };
     QTest::mouseClick(g.Open1, Qt::LeftButton);
     QCOMPARE(g.View().LayersCount(), 1);
     QCOMPARE(g.View().IEBitmap()->GetPixelRGB(10, 10), (TRGB{255, 0, 0}));
@@ -265,7 +265,7 @@ class Form1Test : public QObject {
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("not a picture");
     out.close();
-    g.fOpenDialog = [&] { return bad; };
+    g.Files().fOpenDialog = [&] { return bad; };
     QTest::mouseClick(g.Open1, Qt::LeftButton);
     QVERIFY(!g.errors.isEmpty());
     QCOMPARE(g.View().IEBitmap()->GetPixelRGB(10, 10), (TRGB{255, 0, 0}));
@@ -278,10 +278,10 @@ class Form1Test : public QObject {
       QWidget* w;
       const char* name;
     } cases[] = {
-        {f.ImageLayerBorderColorBox1, "Border"}, {f.ImageLayerBorderWidth->Edit(), "Border Width"},
-        {f.TextLayerTextFont1, "Font"}, {f.TextFontSize->Edit(), "Size"}, {f.TextLayerFontColor1, "Color"},
-        {f.Shape1, "Shape"}, {f.ShapeLayerFillColor1, "Fill"}, {f.PolyLineShape1, "PolyLine Shape"},
-        {f.LineBorderWidth->Edit(), "Line Width"}, {f.TrackBarZoom1, "Zoom"}, {f.ZuzirIzMView1, "Layers"},
+        {f.PropertyTabs().ImageLayerBorderColorBox1, "Border"}, {f.PropertyTabs().ImageLayerBorderWidth->Edit(), "Border Width"},
+        {f.PropertyTabs().TextLayerTextFont1, "Font"}, {f.PropertyTabs().TextFontSize->Edit(), "Size"}, {f.PropertyTabs().TextLayerFontColor1, "Color"},
+        {f.PropertyTabs().Shape1, "Shape"}, {f.PropertyTabs().ShapeLayerFillColor1, "Fill"}, {f.PropertyTabs().PolyLineShape1, "PolyLine Shape"},
+        {f.PropertyTabs().LineBorderWidth->Edit(), "Line Width"}, {f.TrackBarZoom1, "Zoom"}, {f.ZuzirIzMView1, "Layers"},
     };
     for (const Case& c : cases) QCOMPARE(c.w->accessibleName(), QString(c.name));
     QVERIFY(!f.ZuzirIzView1->accessibleName().isEmpty());
@@ -295,9 +295,9 @@ class Form1Test : public QObject {
 
   void simplifyNeedsEnoughPoints() {
     TestForm f;
-    f.PolyLineShape1->setCurrentIndex(0);  // a rectangle: few points
+    f.PropertyTabs().PolyLineShape1->setCurrentIndex(0);  // a rectangle: few points
     QTest::mouseClick(f.AddPolyLineLayer1, Qt::LeftButton);
-    QTest::mouseClick(f.SimplifyPolygon1, Qt::LeftButton);
+    QTest::mouseClick(f.PropertyTabs().SimplifyPolygon1, Qt::LeftButton);
     QCOMPARE(f.errors, QStringList{"Polyline does not have enough points to simplify"});
   }
 
@@ -308,12 +308,12 @@ class Form1Test : public QObject {
       TestForm f;
       QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
       QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
-      f.fSaveDialog = [&] { return name; };
+      f.Files().fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
       QVERIFY(f.windowTitle().endsWith("doc.daz"));
     }
     TestForm g;
-    g.fOpenDialog = [&] { return name; };
+    g.Files().fOpenDialog = [&] { return name; };
     QTest::mouseClick(g.Open1, Qt::LeftButton);
     QCOMPARE(g.View().LayersCount(), 3);
     QCOMPARE(g.View().LayersCurrent(), 1);
@@ -344,8 +344,8 @@ class Form1Test : public QObject {
     QCOMPARE(ThousandsFormat(1000000).size(), 9);
     QCOMPARE(PolyLineShapeOfItem(35), iesOctagon);
     QCOMPARE(PolyLineShapeOfItem(36), iesExplosion);
-    QVERIFY(TForm1::IsDAZName("a.daz"));
-    QVERIFY(!TForm1::IsDAZName("a.DAZ"));
+    QVERIFY(TFileCommands::IsDAZName("a.daz"));
+    QVERIFY(!TFileCommands::IsDAZName("a.DAZ"));
   }
 };
 

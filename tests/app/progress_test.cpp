@@ -59,7 +59,7 @@ QString SavedDocument(const QTemporaryDir& dir, int layers) {
   const QString name = dir.filePath(QString("doc%1.daz").arg(layers));
   TestForm f;
   AddBigImageLayers(f, layers);
-  f.fSaveDialog = [&] { return name; };
+  f.Files().fSaveDialog = [&] { return name; };
   QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
   return name;
 }
@@ -95,7 +95,7 @@ class ProgressTest : public QObject {
     QVERIFY(f.Progress().Bar()->isHidden());
     AddBigImageLayers(f, 4);
     TBarValues seen(f.Progress().Bar());
-    f.fSaveDialog = [&] { return dir.filePath("p.daz"); };
+    f.Files().fSaveDialog = [&] { return dir.filePath("p.daz"); };
     QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     QVERIFY(f.errors.isEmpty());
     QVERIFY(seen.values.size() >= 4);  // one per layer at least
@@ -103,7 +103,7 @@ class ProgressTest : public QObject {
     QVERIFY(f.Progress().Bar()->isHidden());  // gone with the work
     QVERIFY(!f.Progress().Busy());
     seen.values.clear();
-    f.OpenFile(dir.filePath("p.daz"));
+    f.Files().OpenFile(dir.filePath("p.daz"));
     QCOMPARE(f.View().LayersCount(), 5);
     QVERIFY(seen.values.size() >= 4);
     QVERIFY(std::is_sorted(seen.values.begin(), seen.values.end()));
@@ -134,10 +134,10 @@ class ProgressTest : public QObject {
       frozen << f.ZuzirIzView1->Frozen();
     };
     if (exporting) {
-      f.fExportDialog = [&] { return name; };
+      f.Files().fExportDialog = [&] { return name; };
       QTest::mouseClick(f.Export1, Qt::LeftButton);
     } else {
-      f.fSaveDialog = [&] { return name; };
+      f.Files().fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
     }
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
@@ -204,7 +204,7 @@ class ProgressTest : public QObject {
     QTemporaryDir dir;
     const QString a = SavedDocument(dir, 2), b = SavedDocument(dir, 3);
     TestForm f;
-    f.OpenFiles({a, b, "/tmp/c.png"});
+    f.Files().OpenFiles({a, b, "/tmp/c.png"});
     QCOMPARE(f.View().LayersCount(), 3);
     QCOMPARE(f.errors.size(), 1);
     QVERIFY(f.errors[0].contains(b));
@@ -230,13 +230,13 @@ class ProgressTest : public QObject {
     {
       TestForm p;
       p.View().IEBitmap()->Allocate(31, 17, TColor(0x0000FF), 255);
-      p.fSaveDialog = [&] { return picture; };
+      p.Files().fSaveDialog = [&] { return picture; };
       QTest::mouseClick(p.SaveAs1, Qt::LeftButton);
       QVERIFY(p.errors.isEmpty());
     }
     TestForm f;
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    f.OpenFile(doc);
+    f.Files().OpenFile(doc);
     Drop(f, {picture}, OnView(f));
     QVERIFY(f.errors.isEmpty());
     QCOMPARE(f.View().LayersCount(), 4);
@@ -253,9 +253,9 @@ class ProgressTest : public QObject {
   }
 
   void theDialogsOfferOpenRaster() {
-    QVERIFY(TForm1::OpenFilter().contains("OpenRaster (*.ora) (*.ora)"));
-    QVERIFY(TForm1::OpenFilter().section(";;", 0, 0).contains("*.ora"));
-    const QString save = TForm1::SaveFilter();
+    QVERIFY(TFileCommands::OpenFilter().contains("OpenRaster (*.ora) (*.ora)"));
+    QVERIFY(TFileCommands::OpenFilter().section(";;", 0, 0).contains("*.ora"));
+    const QString save = TFileCommands::SaveFilter();
     QVERIFY(save.contains("OpenRaster"));
     QVERIFY(save.contains("vector layers exported as pictures (*.ora)"));
   }
@@ -267,14 +267,14 @@ class ProgressTest : public QObject {
       TestForm f;
       AddBigImageLayers(f, 2);
       f.View().Layers(2)->SetPosX(17);
-      f.fSaveDialog = [&] { return name; };
+      f.Files().fSaveDialog = [&] { return name; };
       QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
       QVERIFY(f.errors.isEmpty());
       QVERIFY(!f.isWindowModified());
     }
     TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
-    f.OpenFile(name);
+    f.Files().OpenFile(name);
     QCOMPARE(f.asked, 1);  // it replaces the whole document
     QVERIFY(f.errors.isEmpty());
     QCOMPARE(f.View().LayersCount(), 3);

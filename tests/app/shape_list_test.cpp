@@ -125,10 +125,10 @@ class ShapeListTest : public QObject {
     TForm1 f;
     f.fShowError = [](const QString&) {};
     f.show();
-    auto* d = qobject_cast<TShapeListDelegate*>(f.Shape1->itemDelegate());
+    auto* d = qobject_cast<TShapeListDelegate*>(f.PropertyTabs().Shape1->itemDelegate());
     QVERIFY(d);
-    QCOMPARE(f.Shape1->count(), kShapeCount);
-    f.ShapeLayerBorderColor1->SetSelected(clBlue);
+    QCOMPARE(f.PropertyTabs().Shape1->count(), kShapeCount);
+    f.PropertyTabs().ShapeLayerBorderColor1->SetSelected(clBlue);
     QCOMPARE(PaintRow(*d, iesRectangle, QStyle::State_Enabled).pixel(10, 10), qRgb(0, 0, 255));
 
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
@@ -137,9 +137,9 @@ class ShapeListTest : public QObject {
     QCOMPARE(PaintRow(*d, iesRectangle, QStyle::State_Enabled).pixel(10, 10), fill);
 
     // The closed box draws its current row the same way.
-    f.PageControl1->setCurrentWidget(f.ShapeLayerProperties1);
-    f.Shape1->setCurrentIndex(iesRectangle);
-    const QImage box = f.Shape1->grab().toImage();
+    f.PageControl1->setCurrentWidget(f.PropertyTabs().ShapeLayerProperties1);
+    f.PropertyTabs().Shape1->setCurrentIndex(iesRectangle);
+    const QImage box = f.PropertyTabs().Shape1->grab().toImage();
     bool found = false;
     for (int x = 0; x < 30 && !found; ++x)
       found = (box.pixel(x, box.height() / 2) & 0xFFFFFF) == (fill & 0xFFFFFF);

@@ -42,15 +42,15 @@ class WindowRefreshTest : public QObject {
     f.ZuzirIzView1->setFocus();
     QTest::keyClick(f.ZuzirIzView1, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(v.LayersCount(), 2);
-    QCOMPARE(f.StatusPanels[4]->text(), QString("Layers: 1"));
-    QCOMPARE(f.StatusPanels[5]->text(), QString("Layer: 1"));
+    QCOMPARE(f.Status().StatusPanels[4]->text(), QString("Layers: 1"));
+    QCOMPARE(f.Status().StatusPanels[5]->text(), QString("Layer: 1"));
     QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 2);
     QVERIFY(f.Undo1->isEnabled());
     QCOMPARE(f.Undo1->toolTip(), QString("Paste Layer 0"));
     QTest::mouseClick(f.Undo1, Qt::LeftButton);
     QCOMPARE(v.LayersCount(), 1);
     QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 1);
-    QVERIFY(f.StatusPanels[4]->text().isEmpty());
+    QVERIFY(f.Status().StatusPanels[4]->text().isEmpty());
 
     // Cut of a layer of two, then Undo brings it back.
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
@@ -61,7 +61,7 @@ class WindowRefreshTest : public QObject {
     QCOMPARE(v.LayersCount(), 2);
     QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), 2);
     QCOMPARE(f.Undo1->toolTip(), QString("Cut Layer 2"));
-    QCOMPARE(f.StatusPanels[4]->text(), QString("Layers: 1"));
+    QCOMPARE(f.Status().StatusPanels[4]->text(), QString("Layers: 1"));
     QTest::mouseClick(f.Undo1, Qt::LeftButton);
     QCOMPARE(v.LayersCount(), 3);
     // Pasting the cut layer is one more undo step.
@@ -83,14 +83,14 @@ class WindowRefreshTest : public QObject {
     TestForm f;
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
-    QCOMPARE(f.StatusPanels[5]->text(), QString("Layer: 2"));
+    QCOMPARE(f.Status().StatusPanels[5]->text(), QString("Layer: 2"));
     QApplication::processEvents();
     const QRect item = f.ZuzirIzMView1->ItemRect(1);
     QTest::mouseClick(f.ZuzirIzMView1->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
     QCOMPARE(f.View().LayersCurrent(), 1);
-    QCOMPARE(f.StatusPanels[5]->text(), QString("Layer: 1"));
-    QCOMPARE(f.StatusPanels[6]->text(), QString("Layer Name: Shape Layer 2"));
-    QCOMPARE(f.StatusPanels[7]->text(), QString("Layer Kind: Shape"));
+    QCOMPARE(f.Status().StatusPanels[5]->text(), QString("Layer: 1"));
+    QCOMPARE(f.Status().StatusPanels[6]->text(), QString("Layer Name: Shape Layer 2"));
+    QCOMPARE(f.Status().StatusPanels[7]->text(), QString("Layer Kind: Shape"));
   }
 
   void aPropertyApplyRefreshesThatThumbnail() {
@@ -98,7 +98,7 @@ class WindowRefreshTest : public QObject {
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
     QCOMPARE(ThumbCentre(f, 2), (TRGB{0, 128, 0}));
-    f.ShapeLayerFillColor1->SetSelected(clRed);
+    f.PropertyTabs().ShapeLayerFillColor1->SetSelected(clRed);
     QTRY_COMPARE(ThumbCentre(f, 2), (TRGB{0, 0, 255}));
     QCOMPARE(ThumbCentre(f, 1), (TRGB{0, 128, 0}));
     // A resize with the keys reaches the thumbnail too (the picture widens).
@@ -140,36 +140,36 @@ class WindowRefreshTest : public QObject {
     TestForm f;
     f.View().IO().Params().FileName =
         "/home/somebody/a rather long folder name/and another one below it/and one more/picture.daz";
-    f.StatusRefresh();
+    f.Status().Refresh();
     f.resize(width, 700);
     QApplication::processEvents();
     QCOMPARE(f.width(), width);
-    const QRect bar = f.StatusBar1->rect();
+    const QRect bar = f.Status().StatusBar1->rect();
     int left = -1;
     for (int i = 0; i < 16; ++i) {
-      QLabel* p = f.StatusPanels[i];
+      QLabel* p = f.Status().StatusPanels[i];
       QVERIFY(p->isVisible());
-      const QRect r(p->mapTo(f.StatusBar1, QPoint(0, 0)), p->size());
+      const QRect r(p->mapTo(f.Status().StatusBar1, QPoint(0, 0)), p->size());
       QVERIFY2(bar.contains(r), qPrintable(QString("panel %1 at %2..%3").arg(i).arg(r.left()).arg(r.right())));
       QVERIFY(r.left() > left);  // in order
       QVERIFY(r.width() >= 10);
       left = r.left();
       // Whole, or shortened with the whole text as tooltip.
-      const QString full = f.StatusPanels1->FullText(i);
+      const QString full = f.Status().StatusPanels1->FullText(i);
       if (p->text() != full) {
         QVERIFY(p->text().endsWith(QChar(0x2026)) || i == 0);
         QCOMPARE(p->toolTip(), full);
       }
     }
-    QCOMPARE(f.StatusPanels1->FullText(3), QString("Zoom: 100.0%"));
+    QCOMPARE(f.Status().StatusPanels1->FullText(3), QString("Zoom: 100.0%"));
     if (width > 2000) {
-      QCOMPARE(f.StatusPanels[0]->width(), 298);
-      QCOMPARE(f.StatusPanels[15]->width(), 48);
+      QCOMPARE(f.Status().StatusPanels[0]->width(), 298);
+      QCOMPARE(f.Status().StatusPanels[15]->width(), 48);
     } else {
       // Shortened texts keep their whole form as tooltip.
-      QVERIFY(f.StatusPanels[0]->text().contains(QChar(0x2026)));
-      QCOMPARE(f.StatusPanels[0]->toolTip(), QString("/home/somebody/a rather long folder name/and another one below it/and one more/"));
-      QVERIFY(f.StatusPanels[6]->text().startsWith("Layer"));
+      QVERIFY(f.Status().StatusPanels[0]->text().contains(QChar(0x2026)));
+      QCOMPARE(f.Status().StatusPanels[0]->toolTip(), QString("/home/somebody/a rather long folder name/and another one below it/and one more/"));
+      QVERIFY(f.Status().StatusPanels[6]->text().startsWith("Layer"));
     }
   }
 };
