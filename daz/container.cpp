@@ -168,6 +168,18 @@ bool DAZReadHeader(TIEStream& s, TIEDAZHeader& h, TIEBitmap* Thumbnail) {
   return true;
 }
 
+void DAZWriteHeader(TIEStream& s, int32_t CompressionFormat, int32_t LayerCount, int32_t Width,
+                    int32_t Height, const std::string& Description, bool Layer0Included) {
+  s.WriteBytes(kDAZMagic, 13);
+  s.WriteInt32(kDAZContainerVersion);
+  s.WriteInt32(CompressionFormat);
+  s.WriteInt32(LayerCount);
+  s.WriteInt32(Width);
+  s.WriteInt32(Height);
+  s.WriteWideString(Description);
+  s.WriteBool(Layer0Included);
+}
+
 void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionFormat,
                         bool SelectedOnly, bool ExcludeLayer0, bool ExcludeImageLayers,
                         bool SaveThumbnail, const TIEDAZProgress& Progress, int32_t DAZVersion,
@@ -199,15 +211,9 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
     }
   }
   if (CompressionFormat == -2 || CompressionFormat == 9998) s.Reserve(expected);
-  s.WriteBytes(kDAZMagic, 13);
-  s.WriteInt32(kDAZContainerVersion);
-  s.WriteInt32(CompressionFormat);
-  s.WriteInt32(count);
   const TRect r = Stack.LayersRect();
-  s.WriteInt32(r.Width());
-  s.WriteInt32(r.Height());
-  s.WriteWideString(Params ? Params->DAZ_Description : std::string());
-  s.WriteBool(!ExcludeLayer0);
+  DAZWriteHeader(s, CompressionFormat, count, r.Width(), r.Height(),
+                 Params ? Params->DAZ_Description : std::string(), !ExcludeLayer0);
 
   if (IEGlobalSettings().ThumbnailSize <= 0) SaveThumbnail = false;
   TIEBitmap pic;

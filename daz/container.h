@@ -43,6 +43,12 @@ bool DAZIsStream(const uint8_t* Data, size_t Size);
 // data raises "File stream is corrupt".
 bool DAZReadHeader(TIEStream& s, TIEDAZHeader& Header, TIEBitmap* Thumbnail);
 
+// Writes the header at the stream position up to the thumbnail flag, which
+// the caller writes next (with the thumbnail when it stores one). The undo
+// history puts its snapshots together behind it.
+void DAZWriteHeader(TIEStream& s, int32_t CompressionFormat, int32_t LayerCount, int32_t Width,
+                    int32_t Height, const std::string& Description, bool Layer0Included);
+
 // Writes Stack at the stream position. Params (may be null: no input/output
 // object) supplies the description and the JPEG quality of layers stored as
 // JPEG. DAZVersion below 9010 means 13600; records are always 13600.
