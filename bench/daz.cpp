@@ -1,14 +1,14 @@
-// DAZ save and load, and whole-stack undo snapshots. Each case reports
+// DAZ save and load. Each case reports
 // `ratio`: our time over the bare work on the same pixels, timed in the same
 // iteration (-2: the pixel bytes written to / read from a file, as our save
 // and load are; -1: zlib compress2 / uncompress into fresh memory; 3:
 // libjpeg-turbo at the same quality, and libpng with its defaults for the
-// layers a save stores as PNG; snapshots: writing and reading the same bytes
-// through a temporary file).
+// layers a save stores as PNG).
 //
-// The document: a 4096 x 3072 background, 10 shapes, 5 texts and 5 image
-// layers of 1024 x 768 with an alpha channel. With JPEG, transparent layers
-// are stored as PNG; the "opaque" case keeps every picture JPEG.
+// The document (bench/layered_document.h): a 4096 x 3072 background, 10
+// shapes, 5 texts and 5 image layers of 1024 x 768 with an alpha channel.
+// With JPEG, transparent layers are stored as PNG; the "opaque" case keeps
+// every picture JPEG.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/layered_document.h"
 #include "bench/png_baseline.h"
 #include "daz/container.h"
 #include "document/layer_stack.h"
@@ -31,8 +32,6 @@
 #include "imageio/codecs/io_params.h"
 #include "layers/layer_factory.h"
 #include "layers/text_layer.h"
-#include "undo/proc.h"
-#include "undo/temp_file.h"
 
 namespace {
 
@@ -40,53 +39,6 @@ using Clock = std::chrono::steady_clock;
 using zz::TIEBitmap;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-// A photo-like picture: smooth ramps with a little noise.
-void Paint(TIEBitmap& b, uint32_t seed, bool alpha, bool opaque) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* r = b.GetScanline(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int n = int(seed >> 29);
-      r[3 * x] = uint8_t((x / 8 + n) & 0xFF);
-      r[3 * x + 1] = uint8_t((y / 6 + n) & 0xFF);
-      r[3 * x + 2] = uint8_t(((x + y) / 16 + n) & 0xFF);
-    }
-  }
-  if (!alpha) return;
-  TIEBitmap* a = b.AlphaChannel();
-  for (int y = 0; y < a->Height(); ++y) {
-    uint8_t* r = a->GetScanline(y);
-    for (int x = 0; x < a->Width(); ++x) r[x] = opaque ? 255 : uint8_t(128 + ((x * y) >> 12) % 128);
-  }
-}
-
-struct Document {
-  std::unique_ptr<zz::TIELayerStack> stack;
-  std::vector<const TIEBitmap*> pictures;  // background and image layers
-};
-
-Document MakeDocument(bool opaqueLayers) {
-  Document d;
-  d.stack = std::make_unique<zz::TIELayerStack>(zz::DefaultLayerFactory());
-  zz::TIELayerStack& s = *d.stack;
-  s.IEBitmap()->Allocate(4096, 3072, zz::ie24RGB);
-  Paint(*s.IEBitmap(), 1, false, true);
-  for (int i = 0; i < 10; ++i) s.LayersAdd(zz::ielkShape, 100 + 50 * i, 200, 300, 200);
-  for (int i = 0; i < 5; ++i) {
-    const int32_t t = s.LayersAdd(zz::ielkText, 300, 100 + 80 * i, 600, 60);
-    static_cast<zz::TIETextLayer*>(s.Layers(t))->SetText("Layer text number " + std::to_string(i));
-  }
-  for (int i = 0; i < 5; ++i) {
-    const int32_t l = s.LayersAdd(zz::ielkImage, 200 * i, 150 * i, 1024, 768);
-    TIEBitmap& b = *s.Layers(l)->GetBitmap();
-    b.Allocate(1024, 768, zz::ie24RGB);
-    Paint(b, 7u + uint32_t(i), true, opaqueLayers);
-  }
-  for (int32_t i = 0; i < s.LayersCount(); ++i)
-    if (s.Layers(i)->Kind() == zz::ielkImage) d.pictures.push_back(s.Layers(i)->GetBitmap());
-  return d;
-}
 
 // The pixel bytes of a picture, rows then alpha rows.
 std::vector<uint8_t> RawBytes(const TIEBitmap& b) {
@@ -294,36 +246,6 @@ void BM_Load(benchmark::State& state, int32_t compression, bool opaque) {
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
 }
 
-// ---------------------------------------------------------------- undo snapshot
-
-void BM_Snapshot(benchmark::State& state) {
-  Document d = MakeDocument(false);
-  zz::TZuzirIzProc proc(*d.stack);
-  proc.SetAutoUndo(false);
-  proc.SetUndoLimit(10);
-  proc.SetUndoLocation(zz::ieFile);
-  zz::TIEStream probe;
-  zz::LayersSaveToStream(*d.stack, probe, -2, false, false, false, false, {}, 13600);
-  const std::vector<uint8_t> same = probe.Data();
-  double ours = 0, bare = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    proc.SaveUndo(zz::ieuObjectsAndLayers, false);
-    proc.Undo(false);
-    proc.ClearAllUndo();
-    ours += Since(t0);
-    t0 = Clock::now();
-    {
-      zz::TIETempFile f;
-      f.Write(same);
-      const std::vector<uint8_t> back = f.ReadAll();
-      benchmark::DoNotOptimize(back.data());
-    }
-    bare += Since(t0);
-  }
-  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
-}
-
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Save, raw, -2, false)->Unit(benchmark::kMillisecond);
@@ -334,6 +256,5 @@ BENCHMARK_CAPTURE(BM_Save, jpeg_opaque, 3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, jpeg_opaque, 3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, jpeg_transparent_png, 3, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, jpeg_transparent_png, 3, false)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -39,6 +39,11 @@ struct TIEGlobalSettings {
   // Flattening and rendering refuse canvases of more pixels than this
   // (see document/pixel_budget.h).
   int64_t MaxDocumentPixels = 256'000'000;
+  // The undo history's store: the folder of its temporary file (empty: the
+  // system's temporary folder, $TMPDIR or /tmp) and the bytes it may hold
+  // before the oldest entries go (0: no limit; the newest entry always stays).
+  std::string UndoFolder;
+  uint64_t UndoBudget = uint64_t(2) << 30;
 };
 
 // The process-wide instance (the interface runs on one thread).

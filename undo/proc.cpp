@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "daz/container.h"
-#include "daz/layer_record.h"
-#include "document/ie_exception.h"
+#include "document/global_settings.h"
 
 namespace zz {
 
@@ -37,39 +35,58 @@ void TZuzirIzProc::SetAutoUndo(bool v) {
 // ---------------------------------------------------------------- recording
 
 std::unique_ptr<TIEUndoSnapshot> TZuzirIzProc::Snapshot(TIEUndoSource Source, const TIEBitmap* UndoBmp) {
+  const TIELocation where = fUndoLocation == ieFile ? ieFile : ieMemory;
   switch (Source) {
     case ieuImage: {
       const TIEBitmap* img = UndoBmp ? UndoBmp : IEBitmap();
       if (!img || img->Width() <= 1 || img->Height() <= 1) return nullptr;
-      return TIEUndoSnapshot::FromImage(*img, fUndoLocation);
+      return TIEUndoSnapshot::FromImage(fBlocks, *img, where);
     }
     case ieuSelection: {
       if (!fOwner) return nullptr;
       TIEStream s;
       if (fSaveSelection) fSaveSelection(s);
-      return TIEUndoSnapshot::FromStream(std::move(s), ieMemory);
+      return TIEUndoSnapshot::FromStream(fBlocks, s, ieMemory);
     }
     case ieuLayer:
     case ieuFullLayer: {
       if (!fOwner) return nullptr;
-      TIEStream s;
       const int32_t cur = fOwner->LayersCurrent();
-      for (int32_t i = 0; i < fOwner->LayersCount(); ++i)
-        fOwner->Layers(i)->SaveToStream(s, !(Source == ieuFullLayer && i == cur), -2, kDAZContainerVersion);
-      const TIELocation where = Source == ieuFullLayer && fUndoLocation == ieFile ? ieFile : ieMemory;
-      return TIEUndoSnapshot::FromStream(std::move(s), where);
+      const bool full = Source == ieuFullLayer;
+      TIELayer* withPixels = full && cur >= 0 && cur < fOwner->LayersCount() ? fOwner->Layers(cur) : nullptr;
+      return TIEUndoSnapshot::FromLayerRecords(fBlocks, *fOwner, withPixels, full ? where : ieMemory);
     }
-    case ieuObjectsAndLayers: {
+    case ieuObjectsAndLayers:
       if (!fOwner) return nullptr;
-      TIEStream s;
-      LayersSaveToStream(*fOwner, s, -2, false, false, false, false, {}, kDAZContainerVersion);
-      return TIEUndoSnapshot::FromStream(std::move(s), fUndoLocation == ieFile ? ieFile : ieMemory);
-    }
+      return TIEUndoSnapshot::FromStack(fBlocks, *fOwner, where);
     case ieuObject:  // reserved for a vector-object view
     case ieuUnknown:
       return nullptr;
   }
   return nullptr;
+}
+
+void TZuzirIzProc::KeepWithinBudget() {
+  const uint64_t budget = IEGlobalSettings().UndoBudget;
+  if (budget == 0) return;
+  while (fBlocks.StoredBytes() > budget) {
+    // The oldest snapshot of either list goes, never the newest one.
+    TIEUndoStore* oldestList = nullptr;
+    int32_t oldest = -1, entries = 0;
+    uint64_t serial = UINT64_MAX;
+    for (TIEUndoStore* list : {&fUndoList, &fRedoList})
+      for (int32_t i = 0; i < list->Count(); ++i)
+        if (const TIEUndoSnapshot* o = list->UndoObjects(i)) {
+          ++entries;
+          if (o->Serial() < serial) {
+            serial = o->Serial();
+            oldestList = list;
+            oldest = i;
+          }
+        }
+    if (entries < 2) return;
+    oldestList->ClearAt(oldest, true);
+  }
 }
 
 bool TZuzirIzProc::Record(TIEUndoStore& List, const std::string& Caption, TIEUndoSource Source,
@@ -82,6 +99,8 @@ bool TZuzirIzProc::Record(TIEUndoStore& List, const std::string& Caption, TIEUnd
   const int32_t last = List.Count() - 1;
   if (!Caption.empty()) List.SetCaptions(last, Caption);
   if (Source == ieuImage && fOwner) List.SetLayerIndexes(last, fOwner->LayersCurrent());
+  // During an undo or redo the lists are mid-way: the budget waits for its end.
+  if (!fInStep) KeepWithinBudget();
   return true;
 }
 
@@ -113,38 +132,6 @@ bool TZuzirIzProc::SaveRedoCaptioned(const std::string& Caption, TIEUndoSource S
 
 // ---------------------------------------------------------------- restoring
 
-void TZuzirIzProc::RestoreLayerRecords(TIEStream& s) {
-  // The records are first read into scratch layers: a damaged snapshot raises
-  // before any layer changes. The second pass, into the layers themselves,
-  // reads the same bytes again.
-  struct TTarget {
-    size_t Start;
-    TIELayer* Layer;
-  };
-  std::vector<TTarget> targets;
-  while (s.Remaining() > 0) {
-    const size_t start = s.Position();
-    const TIELayerRecordPeek p = TIELayerRecord::Peek(s, true);
-    if (p.RecordLength < 28 || static_cast<size_t>(p.RecordLength) > s.Remaining())
-      throw EIEException(kCorruptStream);
-    TIELayer* match = nullptr;
-    for (int32_t i = 0; i < fOwner->LayersCount() && !match; ++i)
-      if (fOwner->Layers(i)->Guid() == p.Guid) match = fOwner->Layers(i);
-    if (match) {
-      if (p.Kind != match->Kind()) throw EIEException(kCorruptStream);
-      fOwner->Factory().CreateLayer(match->Kind(), nullptr)->LoadFromStream(s);
-      targets.push_back({start, match});
-    }
-    s.Seek(start + static_cast<size_t>(p.RecordLength));
-  }
-  for (const TTarget& t : targets) {
-    s.Seek(t.Start);
-    t.Layer->LoadFromStream(s);
-  }
-  s.Seek(s.Size());
-  fOwner->Repaint();
-}
-
 void TZuzirIzProc::Restore(TIEUndoSource Source, const TIEUndoSnapshot& Obj, int32_t LayerIndex) {
   switch (Source) {
     case ieuImage: {
@@ -166,14 +153,13 @@ void TZuzirIzProc::Restore(TIEUndoSource Source, const TIEUndoSnapshot& Obj, int
     case ieuLayer:
     case ieuFullLayer:
       if (fOwner) {
-        TIEStream s = Obj.OpenStream();
-        RestoreLayerRecords(s);
+        Obj.RestoreLayerRecords(*fOwner);
+        fOwner->Repaint();
       }
       break;
     case ieuObjectsAndLayers:
       if (fOwner) {
-        TIEStream s = Obj.OpenStream();
-        LayersLoadFromStream(*fOwner, s, false, {});
+        Obj.RestoreStack(*fOwner);
         fOwner->SetLayersCurrent(0);
       }
       break;
@@ -191,6 +177,11 @@ void TZuzirIzProc::Step(bool IsUndo, int32_t Position, bool AutoUndoRedo) {
   if (n == 0 || Position < 0 || Position >= n) return;
   const int32_t target = n - 1 - Position;
 
+  struct InStep {
+    bool& flag;
+    explicit InStep(bool& f) : flag(f) { flag = true; }
+    ~InStep() { flag = false; }
+  } inStep{fInStep};
   if (AutoUndoRedo) {
     for (int32_t i = n - 1; i >= target; --i) {
       const TIEUndoSource src = giving.UndoSources(i);
@@ -224,6 +215,8 @@ void TZuzirIzProc::Step(bool IsUndo, int32_t Position, bool AutoUndoRedo) {
     ~Finally() {
       if (autoUndoRedo)
         for (int32_t i = n - 1; i >= target; --i) giving.ClearAt(i, true);  // the others were moved
+      p.fInStep = false;
+      p.KeepWithinBudget();
       if (p.fOwner) p.fOwner->ImageChange(4);
     }
   } finally{*this, giving, n, target, AutoUndoRedo};

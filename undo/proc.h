@@ -10,6 +10,7 @@
 
 #include "daz/stream.h"
 #include "document/layer_stack.h"
+#include "undo/block_store.h"
 #include "undo/undo_store.h"
 
 namespace zz {
@@ -83,6 +84,9 @@ class TZuzirIzProc {
 
   TIEUndoStore& UndoList() { return fUndoList; }
   TIEUndoStore& RedoList() { return fRedoList; }
+  // Where both lists keep their bytes; beyond the UndoBudget setting the
+  // oldest entries of either list go first, the newest always stays.
+  const TIEUndoBlockStore& Blocks() const { return fBlocks; }
 
   std::function<void(TZuzirIzProc* Sender, TIEUndoSource Source)> fOnSaveUndo;
   std::function<void(TZuzirIzProc* Sender, bool bIsUndo, TIEUndoSource Source,
@@ -98,12 +102,15 @@ class TZuzirIzProc {
               int32_t Operation, const TIEBitmap* UndoBmp);
   std::unique_ptr<TIEUndoSnapshot> Snapshot(TIEUndoSource Source, const TIEBitmap* UndoBmp);
   void Restore(TIEUndoSource Source, const TIEUndoSnapshot& Obj, int32_t LayerIndex);
-  void RestoreLayerRecords(TIEStream& s);
   void Step(bool IsUndo, int32_t Position, bool AutoUndoRedo);
+  void KeepWithinBudget();
 
   TIELayerStack* fOwner = nullptr;
   TIEBitmap* fBitmap = nullptr;
   bool fAutoUndo = false;
+  bool fInStep = false;
+  // Declared before the lists: their snapshots hold its blocks.
+  TIEUndoBlockStore fBlocks;
   TIEUndoStore fUndoList;
   TIEUndoStore fRedoList;
   TIELocation fUndoLocation = ieFile;

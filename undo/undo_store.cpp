@@ -1,60 +1,6 @@
 #include "undo/undo_store.h"
 
-#include "daz/raw_image.h"
-#include "document/ie_exception.h"
-
 namespace zz {
-
-std::unique_ptr<TIEUndoSnapshot> TIEUndoSnapshot::FromImage(const TIEBitmap& Image, TIELocation Location) {
-  std::unique_ptr<TIEUndoSnapshot> s(new TIEUndoSnapshot());
-  s->fIsImage = true;
-  if (Location == ieFile) {
-    TIEStream raw;
-    WriteRawImage(raw, Image);
-    s->fFile = std::make_unique<TIETempFile>();
-    s->fFile->Write(raw.Data());
-  } else {
-    s->fImage = std::make_unique<TIEBitmap>();
-    s->fImage->Assign(Image);
-  }
-  return s;
-}
-
-std::unique_ptr<TIEUndoSnapshot> TIEUndoSnapshot::FromStream(TIEStream&& Stream, TIELocation Location) {
-  std::unique_ptr<TIEUndoSnapshot> s(new TIEUndoSnapshot());
-  if (Location == ieFile) {
-    s->fFile = std::make_unique<TIETempFile>();
-    s->fFile->Write(Stream.Data());
-  } else {
-    s->fBytes = std::move(Stream.Data());
-  }
-  return s;
-}
-
-TIEUndoSnapshot::~TIEUndoSnapshot() = default;
-
-void TIEUndoSnapshot::CopyImageTo(TIEBitmap& Dest) const {
-  if (!fIsImage) return;
-  if (fImage) {
-    Dest.Assign(*fImage);
-    return;
-  }
-  TIEStream raw(fFile->ReadAll());
-  if (!ReadRawImage(raw, raw.Size(), Dest)) throw EIEException(kCorruptStream);
-}
-
-size_t TIEUndoSnapshot::MemoryBytes() const {
-  size_t n = fBytes.capacity();
-  if (fImage && !fImage->IsEmpty()) {
-    n += size_t(fImage->RowLen()) * size_t(fImage->Height());
-    if (const TIEBitmap* a = fImage->AlphaChannelOrNull()) n += size_t(a->RowLen()) * size_t(a->Height());
-  }
-  return n;
-}
-
-TIEStream TIEUndoSnapshot::OpenStream() const {
-  return fFile ? TIEStream(fFile->ReadAll()) : TIEStream(fBytes);
-}
 
 void TIEUndoStore::ClearAll() {
   fObjectList.clear();

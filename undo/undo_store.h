@@ -1,5 +1,6 @@
 // One list of undo (or redo) entries: snapshot objects and their info records,
-// index 0 the oldest. The store owns the snapshots.
+// index 0 the oldest. The list owns the snapshots; their bytes are blocks of
+// the processor's store (undo/block_store.h).
 #pragma once
 
 #include <cstdint>
@@ -7,41 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "daz/stream.h"
 #include "document/layer_types.h"
-#include "document/raster_image.h"
-#include "undo/temp_file.h"
+#include "undo/snapshot.h"
 
 namespace zz {
-
-// What an entry keeps: a copy of an image, or the bytes of a stream; either in
-// memory or in a temporary file.
-class TIEUndoSnapshot {
- public:
-  // An image copy; with ieFile its raw form goes to a temporary file.
-  static std::unique_ptr<TIEUndoSnapshot> FromImage(const TIEBitmap& Image, TIELocation Location);
-  // Stream bytes; with ieFile they go to a temporary file.
-  static std::unique_ptr<TIEUndoSnapshot> FromStream(TIEStream&& Stream, TIELocation Location);
-  ~TIEUndoSnapshot();
-
-  bool IsImage() const { return fIsImage; }
-  // Copies an image snapshot into Dest (pixels and alpha).
-  void CopyImageTo(TIEBitmap& Dest) const;
-  // The bytes of a stream snapshot, positioned at the start.
-  TIEStream OpenStream() const;
-  // The temporary file, empty when the snapshot lives in memory.
-  std::string FileName() const { return fFile ? fFile->FileName() : std::string(); }
-  // Bytes the snapshot holds in the process (pixels or stream bytes); 0 for
-  // one that lives in its temporary file.
-  size_t MemoryBytes() const;
-
- private:
-  TIEUndoSnapshot() = default;
-  bool fIsImage = false;
-  std::unique_ptr<TIEBitmap> fImage;
-  std::vector<uint8_t> fBytes;
-  std::unique_ptr<TIETempFile> fFile;
-};
 
 struct TIEUndoStoreInfo {
   std::string Caption;

@@ -2,14 +2,18 @@
 // commands, every source, limits, captions, hand-over and temporary files.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "daz/container.h"
+#include "document/global_settings.h"
 #include "document/ie_exception.h"
 #include "layers/image_layer.h"
 #include "layers/layer_factory.h"
@@ -19,7 +23,8 @@
 namespace zz {
 namespace {
 
-// Snapshots go to a folder of the test's own so that their files can be counted.
+// Snapshots go to a folder of the test's own so that its entries and the
+// files this process holds open there can be counted.
 struct TempDirEnv {
   std::string path, old;
   bool hadOld = false;
@@ -36,6 +41,20 @@ struct TempDirEnv {
     if (hadOld) setenv("TMPDIR", old.c_str(), 1);
     else unsetenv("TMPDIR");
     std::system(("rm -rf '" + path + "'").c_str());
+  }
+  // Files of the folder this process has open (the unnamed store file too).
+  int OpenFiles() const {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+      while (dirent* e = readdir(d)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t len = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (len > 0 && std::string(target, size_t(len)).rfind(path + "/", 0) == 0) ++n;
+      }
+      closedir(d);
+    }
+    return n;
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
@@ -314,33 +333,55 @@ TEST_F(Editor, StackRecordsThroughTheHooksWhenAutomatic) {
   EXPECT_EQ(stack.LayersCount(), 2);
 }
 
-TEST_F(Editor, SnapshotsLiveInTemporaryFilesUntilTheirEntryGoes) {
+TEST_F(Editor, SnapshotsLiveInOneUnnamedPrivateFileUntilTheirEntriesGo) {
   EXPECT_EQ(proc.UndoLocation(), ieFile);
   AddShape(1);
   ASSERT_TRUE(proc.SaveUndo(ieuImage, false));
   ASSERT_TRUE(proc.SaveUndo(ieuFullLayer, false));
-  ASSERT_TRUE(proc.SaveUndo(ieuLayer, false));  // a small stream stays in memory
-  const auto files = tmp.Files();
-  ASSERT_EQ(files.size(), 3u);
-  for (const std::string& f : files) {
-    EXPECT_EQ(f.rfind("UND-", 0), 0u) << f;
-    EXPECT_EQ(f.substr(f.size() - 4), ".tmp");
-    struct stat st{};
-    ASSERT_EQ(stat((tmp.path + "/" + f).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-  }
-  const std::string first = proc.UndoList().UndoObjects(0)->FileName();
-  EXPECT_FALSE(first.empty());
-  proc.ClearUndoAt(3);  // the oldest
-  EXPECT_EQ(tmp.Files().size(), 2u);
-  proc.ClearAllUndo();
+  // The same records again: they are the full-layer entry's blocks.
+  const uint64_t stored = proc.Blocks().StoredBytes();
+  ASSERT_TRUE(proc.SaveUndo(ieuLayer, false));
+  EXPECT_EQ(proc.Blocks().StoredBytes(), stored);
+  // One file for the whole history, with no name in the folder.
   EXPECT_TRUE(tmp.Files().empty());
+  EXPECT_EQ(tmp.OpenFiles(), 1);
+  const int fd = proc.Blocks().FileDescriptor();
+  ASSERT_GE(fd, 0);
+  struct stat st{};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_EQ(proc.Blocks().FileFolder(), tmp.path);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(proc.UndoList().UndoObjects(i)->MemoryBytes(), 0u) << i;
+
+  const uint64_t before = proc.Blocks().StoredBytes();
+  proc.ClearUndoAt(2);  // the image entry: its picture is still held by the first
+  EXPECT_EQ(proc.Blocks().StoredBytes(), before);
+  proc.ClearAllUndo();
+  EXPECT_EQ(proc.Blocks().StoredBytes(), 0u);
+  EXPECT_EQ(proc.Blocks().FileDescriptor(), -1);
+  EXPECT_EQ(tmp.OpenFiles(), 0);
 
   proc.SetUndoLocation(ieMemory);
   AddShape(2);
-  EXPECT_TRUE(tmp.Files().empty());
+  EXPECT_EQ(tmp.OpenFiles(), 0);
+  EXPECT_GT(proc.UndoList().UndoObjects(0)->MemoryBytes(), 0u);
   proc.Undo(true);
   EXPECT_EQ(stack.LayersCount(), 2);
+  proc.ClearAllRedo();
+
+  // The folder setting wins over the system's temporary folder.
+  TempDirEnv other;
+  setenv("TMPDIR", tmp.path.c_str(), 1);
+  IEGlobalSettings().UndoFolder = other.path;
+  proc.SetUndoLocation(ieFile);
+  AddShape(3);
+  IEGlobalSettings().UndoFolder.clear();
+  EXPECT_EQ(proc.Blocks().FileFolder(), other.path);
+  EXPECT_EQ(other.OpenFiles(), 1);
+  EXPECT_EQ(tmp.OpenFiles(), 0);
+  proc.ClearAllUndo();
+  proc.ClearAllRedo();
 }
 
 TEST_F(Editor, ADamagedLayerSnapshotChangesNoLayer) {
@@ -348,46 +389,190 @@ TEST_F(Editor, ADamagedLayerSnapshotChangesNoLayer) {
   AddShape(1);
   stack.SetLayersCurrent(1);
   ASSERT_TRUE(proc.SaveUndo(ieuFullLayer, false));
-  const std::string file = proc.UndoList().UndoObjects(proc.UndoCount() - 1)->FileName();
-  ASSERT_FALSE(file.empty());
+  const std::vector<TIEUndoBlockRef> blocks = proc.UndoList().UndoObjects(proc.UndoCount() - 1)->Blocks();
+  ASSERT_GE(blocks.size(), 2u);
+  ASSERT_TRUE(blocks[1]->InFile());
   stack.Layers(0)->SetName("background, renamed");
   stack.Layers(1)->SetName("shape, renamed");
   const auto changed = State();
 
-  std::FILE* f = std::fopen(file.c_str(), "r+b");
-  ASSERT_NE(f, nullptr);
-  uint8_t len[4];
-  ASSERT_EQ(std::fread(len, 1, 4, f), 4u);
-  const long second = long(len[0] | len[1] << 8 | len[2] << 16 | len[3] << 24);
   const uint8_t badVersion[4] = {0xFF, 0xFF, 0xFF, 0x7F};
-  std::fseek(f, second + 4, SEEK_SET);
-  std::fwrite(badVersion, 1, 4, f);
-  std::fclose(f);
+  ASSERT_EQ(pwrite(proc.Blocks().FileDescriptor(), badVersion, 4, off_t(blocks[1]->FileOffset() + 4)), 4);
 
   EXPECT_THROW(proc.Undo(false), EIEException);
   EXPECT_EQ(State(), changed);
   EXPECT_EQ(stack.Layers(0)->Name(), "background, renamed");
 }
 
-TEST_F(Editor, AHundredSnapshotsLiveOnDiskNotInTheProcess) {
-  // A document of 1 MB of pixels: every whole-stack entry is a temporary
-  // file of at least that size, and the entries keep no bytes in memory.
-  stack.IEBitmap()->Allocate(640, 480, TColor(0x336699), 255);
-  proc.SetUndoLimit(100);
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(proc.SaveUndo(ieuObjectsAndLayers, false));
-  ASSERT_EQ(proc.UndoCount(), 100);
-  EXPECT_EQ(tmp.Files().size(), 100u);
-  for (int32_t i = 0; i < 100; ++i) {
-    const TIEUndoSnapshot* o = proc.UndoList().UndoObjects(i);
-    ASSERT_NE(o, nullptr);
-    EXPECT_FALSE(o->FileName().empty());
-    EXPECT_EQ(o->MemoryBytes(), 0u);
-    struct stat st{};
-    ASSERT_EQ(stat(o->FileName().c_str(), &st), 0);
-    EXPECT_GE(size_t(st.st_size), size_t(640 * 480 * 3));
+TEST_F(Editor, NinetyNineAddsOnAPhotoStoreItsPictureOnce) {
+  // Every whole-stack entry holds the background; it is written once, and
+  // the entries keep no bytes in the process.
+  TIEBitmap& bg = *stack.IEBitmap();
+  bg.Allocate(640, 480, ie24RGB);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) bg.GetScanline(y)[3 * x + (x + y) % 3] = uint8_t(x * 7 + y * 13);
+  const uint64_t raw = 640 * 480 * 3;
+  for (int n = 1; n <= 99; ++n) AddShape(n);
+  ASSERT_EQ(proc.UndoCount(), 99);
+  EXPECT_LE(proc.Blocks().BytesWritten(), raw + raw / 5);
+  for (int32_t i = 0; i < 99; ++i) EXPECT_EQ(proc.UndoList().UndoObjects(i)->MemoryBytes(), 0u) << i;
+  const auto top = State();
+  while (proc.CanUndo()) proc.Undo(true);
+  EXPECT_EQ(stack.LayersCount(), 1);
+  EXPECT_EQ(bg.GetScanline(479)[3 * 639 + (639 + 479) % 3], uint8_t(639 * 7 + 479 * 13));
+  while (proc.CanRedo()) proc.Redo(true);
+  EXPECT_EQ(State(), top);
+  EXPECT_LE(proc.Blocks().BytesWritten(), raw + raw / 5);
+}
+
+// A document whose pictures change between commands, so that entries share
+// some blocks and not others.
+struct History : Editor {
+  void SetUp() override {
+    Editor::SetUp();
+    Noise(*stack.IEBitmap(), 120, 90, 1);
   }
+  static void Noise(TIEBitmap& b, int w, int h, uint32_t seed) {
+    b.Allocate(w, h, ie24RGB);
+    for (int y = 0; y < h; ++y)
+      for (int64_t i = 0; i < b.RowLen(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b.GetScanline(y)[i] = uint8_t(seed >> 24);
+      }
+  }
+  // The commands, each recorded as the editor records a layer command.
+  void Command(int k) {
+    ASSERT_TRUE(proc.SaveUndo("step " + std::to_string(k), ieuObjectsAndLayers, false));
+    switch (k % 6) {
+      case 0: AddShapeOnly(k); break;
+      case 1: {  // a new image layer with transparency
+        const int32_t i = stack.LayersAdd(ielkImage, k, k, 40, 30);
+        Noise(*stack.Layers(i)->GetBitmap(), 40, 30, uint32_t(k));
+        TIEBitmap* a = stack.Layers(i)->GetBitmap()->AlphaChannel();
+        for (int y = 0; y < 30; ++y) a->GetScanline(y)[y] = uint8_t(10 * k);
+        break;
+      }
+      case 2:  // paint on the background
+        stack.Layers(0)->GetBitmap()->GetScanline(k % 90)[k] ^= 0x5A;
+        break;
+      case 3:  // the top image layer's alpha only
+        for (int32_t i = stack.LayersCount() - 1; i > 0; --i)
+          if (stack.Layers(i)->Kind() == ielkImage) {
+            stack.Layers(i)->GetBitmap()->AlphaChannel()->GetScanline(3)[5] = uint8_t(k);
+            break;
+          }
+        break;
+      case 4:
+        stack.Layers(stack.LayersCount() - 1)->SetName("renamed " + std::to_string(k));
+        break;
+      case 5:
+        if (stack.LayersCount() > 2) stack.LayersRemove(1);
+        break;
+    }
+  }
+  void AddShapeOnly(int k) { stack.LayersAdd(ielkShape, k, 2 * k, 10 + k, 12); }
+};
+
+TEST_F(History, UndoAndRedoGiveBackEveryStateAcrossSharedBlocks) {
+  struct Case {
+    const char* name;
+    int32_t limit;
+    int steps;
+  };
+  // With a limit of 5 the oldest entries, holding pictures the others
+  // share, are dropped on the way.
+  for (const Case& c : {Case{"all kept", 99, 18}, Case{"oldest dropped", 5, 18}}) {
+    SCOPED_TRACE(c.name);
+    proc.ClearAllUndo();
+    proc.ClearAllRedo();
+    proc.SetUndoLimit(c.limit);
+    std::vector<std::vector<uint8_t>> states{State()};
+    for (int k = 0; k < c.steps; ++k) {
+      Command(k);
+      states.push_back(State());
+    }
+    const int kept = std::min(c.limit, c.steps);
+    ASSERT_EQ(proc.UndoCount(), kept);
+    for (int k = c.steps - 1; k >= c.steps - kept; --k) {
+      proc.Undo(true);
+      ASSERT_EQ(State(), states[size_t(k)]) << "undo to " << k;
+    }
+    EXPECT_FALSE(proc.CanUndo());
+    for (int k = c.steps - kept + 1; k <= c.steps; ++k) {
+      proc.Redo(true);
+      ASSERT_EQ(State(), states[size_t(k)]) << "redo to " << k;
+    }
+    // Several steps at once, then forward one by one.
+    proc.UndoAt(2, true);
+    ASSERT_EQ(State(), states[size_t(c.steps - 3)]);
+    for (int k = c.steps - 2; k <= c.steps; ++k) {
+      proc.Redo(true);
+      ASSERT_EQ(State(), states[size_t(k)]) << "redo to " << k;
+    }
+  }
+}
+
+TEST_F(History, TheBudgetDropsTheOldestEntriesAndKeepsTheNewest) {
+  const uint64_t picture = 120 * 90 * 3;
+  struct Reset {
+    ~Reset() { IEGlobalSettings().UndoBudget = TIEGlobalSettings().UndoBudget; }
+  } reset;
+  // Each entry holds a background of its own: about three fit.
+  IEGlobalSettings().UndoBudget = 3 * picture + picture / 2;
+  std::vector<std::vector<uint8_t>> states{State()};
+  for (int k = 0; k < 8; ++k) {
+    ASSERT_TRUE(proc.SaveUndo("paint " + std::to_string(k), ieuObjectsAndLayers, false));
+    Noise(*stack.Layers(0)->GetBitmap(), 120, 90, uint32_t(100 + k));
+    states.push_back(State());
+    EXPECT_LE(proc.Blocks().StoredBytes(), IEGlobalSettings().UndoBudget) << k;
+  }
+  ASSERT_EQ(proc.UndoCount(), 3);
+  EXPECT_EQ(proc.UndoList().Captions(0), "paint 5");
+  for (int k = 7; k >= 5; --k) {
+    proc.Undo(true);
+    EXPECT_EQ(State(), states[size_t(k)]);
+  }
+  // Each undo recorded the present state on the redo list within the budget.
+  EXPECT_LE(proc.Blocks().StoredBytes(), IEGlobalSettings().UndoBudget);
+  EXPECT_EQ(proc.RedoCount(), 3);
+  while (proc.CanRedo()) proc.Redo(true);
+  EXPECT_EQ(State(), states[8]);
+
+  // A budget below one entry still keeps the newest.
+  IEGlobalSettings().UndoBudget = 1;
+  ASSERT_TRUE(proc.SaveUndo("last", ieuObjectsAndLayers, false));
+  EXPECT_EQ(proc.UndoCount() + proc.RedoCount(), 1);
+  EXPECT_EQ(proc.UndoCaptions(0), "last");
+  Noise(*stack.Layers(0)->GetBitmap(), 120, 90, 7);
   proc.Undo(true);
-  EXPECT_EQ(stack.IEBitmap()->Width(), 640);
+  EXPECT_EQ(State(), states[8]);
+}
+
+TEST_F(History, AFailedWriteSaysWhyAndRecordsNothing) {
+  // The disk refuses more than 64 KiB: the snapshot of a 120 x 90 picture
+  // fits, a 400 x 300 one does not.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_TRUE(proc.SaveUndo("fits", ieuObjectsAndLayers, false));
+  Noise(*stack.Layers(0)->GetBitmap(), 400, 300, 9);
+  const auto now = State();
+  std::string error;
+  try {
+    proc.SaveUndo("too big", ieuObjectsAndLayers, false);
+  } catch (const EIEException& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(error, "Unable to write the undo history to " + tmp.path + ": File too large");
+  EXPECT_EQ(proc.UndoCount(), 1);
+  EXPECT_EQ(proc.UndoCaptions(0), "fits");
+  EXPECT_EQ(State(), now);
+  proc.Undo(true);
+  EXPECT_EQ(stack.IEBitmap()->Width(), 120);
 }
 
 TEST(UndoProc, FilesGoWithTheProcessor) {
@@ -399,8 +584,9 @@ TEST(UndoProc, FilesGoWithTheProcessor) {
     proc.SetUndoLimit(5);
     proc.SaveUndo(ieuObjectsAndLayers, false);
     proc.SaveRedo(ieuImage);
-    EXPECT_EQ(tmp.Files().size(), 2u);
+    EXPECT_EQ(tmp.OpenFiles(), 1);
   }
+  EXPECT_EQ(tmp.OpenFiles(), 0);
   EXPECT_TRUE(tmp.Files().empty());
 }
 
@@ -430,7 +616,8 @@ TEST(UndoStoreTest, TempFileCreationFailureRaisesAndAddsNothing) {
     proc.SaveUndo(ieuImage, false);
     FAIL() << "no error";
   } catch (const EIEException& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Unable to create /nonexistent/zz/UND-", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to create a temporary file in /nonexistent/zz: No such file or directory");
   }
   EXPECT_EQ(proc.UndoCount(), 0);
 }
