@@ -44,6 +44,8 @@ class TIELayerOwner {
   // A layer's own selection flag changed (multi-selection mode only).
   virtual void OwnerSelectionChanged() = 0;
   virtual void OwnerRepaint() = 0;
+  // Whether the owner is in layer editing mode (TIELayerStack::LayerEditingMode).
+  virtual bool OwnerLayerEditingMode() const { return false; }
   // Opens in-place text editing of the layer; hosts without an editor ignore it.
   virtual void OwnerActivateTextEditor(TIELayer* /*layer*/) {}
   // The view's open-picture dialog, limited to image files: false (and no

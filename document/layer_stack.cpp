@@ -59,6 +59,16 @@ TIELayer* TIELayerStack::Layers(int32_t idx) const {
   return fLayers[static_cast<size_t>(idx)].get();
 }
 
+bool TIELayerStack::LayerEditingMode() const {
+  const int32_t n = LayersCount();
+  if (n == 2 && MeasuringInteraction()) return false;
+  if (LayerEditingFlag() || n > 1) return true;
+  if (n == 0) return false;
+  const TIELayer* l0 = fLayers[0].get();
+  return l0->PosXD() != 0 || l0->PosYD() != 0 || l0->Rotate() != 0 ||
+         l0->Width() != l0->OriginalWidth() || l0->Height() != l0->OriginalHeight();
+}
+
 int32_t TIELayerStack::OwnerIndexOf(const TIELayer* layer) const {
   for (size_t i = 0; i < fLayers.size(); ++i)
     if (fLayers[i].get() == layer) return static_cast<int32_t>(i);

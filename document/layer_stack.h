@@ -134,6 +134,11 @@ class TIELayerStack : public TIELayerOwner {
   // Closes the in-place text editor without applying it.
   virtual void CancelTextEditor() { fTextEditingLayer = -1; }
   int32_t RepaintCount() const { return fRepaintCount; }
+  // Layer editing mode: the view asks for it (LayerEditingFlag), or the stack
+  // holds more than one layer, or layer 0 is moved, turned or not at its
+  // natural size; with exactly two layers a measuring interaction suspends
+  // it. Caches and fast drawing apply only in this mode.
+  bool LayerEditingMode() const;
 
   // --- TIELayerOwner
   double OwnerZoomX() const override { return ZoomX(); }
@@ -153,6 +158,7 @@ class TIELayerStack : public TIELayerOwner {
   }
   void OwnerSelectionChanged() override;
   void OwnerRepaint() override { Repaint(); }
+  bool OwnerLayerEditingMode() const override { return LayerEditingMode(); }
   bool OwnerOpenPictureDialog(std::string& FileName) override;
   bool OwnerLoadPicture(const std::string& FileName, TIEBitmap& Into) override;
 
@@ -213,6 +219,9 @@ class TIELayerStack : public TIELayerOwner {
   void ResumeRepaint();
 
  protected:
+  // The view's own request for layer editing mode and its measuring tools.
+  virtual bool LayerEditingFlag() const { return false; }
+  virtual bool MeasuringInteraction() const { return false; }
   // Points fIEBitmap at the current layer's bitmap when that is an image layer.
   void SyncCurrentBitmap();
   void SaveUndo(const std::string& caption, TIEUndoSource source);

@@ -252,17 +252,9 @@ void TIEImageLayer::RenderContent(std::unique_ptr<TIEBitmap>& Dest, int32_t Widt
   if (Dest->PixelFormat() != ie24RGB) Dest->SetPixelFormat(ie24RGB);
 }
 
-bool TIEImageLayer::InLayerEditingMode() const {
-  if (!fOwner) return false;
-  if (fOwner->OwnerLayerCount() > 1) return true;
-  const TIELayer* l0 = fOwner->OwnerLayerAt(0);
-  return l0->PosXD() != 0 || l0->PosYD() != 0 || l0->Rotate() != 0 ||
-         l0->Width() != l0->OriginalWidth() || l0->Height() != l0->OriginalHeight();
-}
-
 void TIEImageLayer::Update(bool ForceUpdate) {
   const bool pending = fBitmap->ModifiedUpdateLayer();
-  if (ForceUpdate || (pending && InLayerEditingMode())) {
+  if (ForceUpdate || (pending && fOwner && fOwner->OwnerLayerEditingMode())) {
     LayerChanged(true, true);
     return;
   }

@@ -108,9 +108,6 @@ class TIEImageLayer : public TIELayer {
   void PaintPicture(const TIEBitmap& Pic, TIEBitmap& Dst, const TIEPaintContext& ctx);
   // Fills Lens (the layer's displayed size) with the enlarged view beneath.
   void RenderMagnifier(TIEBitmap& Lens, const TIEBitmap& Dst, const TIEPaintContext& ctx) const;
-  // Whether the owner would cache or fast-draw: more than one layer, or layer
-  // 0 moved, rotated or resized.
-  bool InLayerEditingMode() const;
 
   TResampleFilter fResampleFilter = rfFastLinear;
   bool fUseResampleFilter = false;

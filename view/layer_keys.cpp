@@ -1,5 +1,5 @@
-// The view's keyboard: layer shortcuts, arrow keys, and copying, cutting and
-// pasting layers through the clipboard.
+// The view's keyboard: the shortcut table, zoom keys, layer shortcuts, the
+// keys of a text layer and the arrow keys.
 #include "view/layer_keys.h"
 
 #include <algorithm>
@@ -73,25 +73,25 @@ bool Matches(TIEKeyboardShortcut Item, int32_t Code) {
 
 // ---------------------------------------------------------------- key entry
 
-bool TZuzirIzView::KeyDown(int32_t Key, TShiftState Shift) {
-  if (fTextEditingLayer >= 0) {
+bool TIEViewKeys::KeyDown(int32_t Key, TShiftState Shift) {
+  if (fView.fTextEditingLayer >= 0) {
     // The editor has the other keys; these two end it.
     if (Key == VK_ESCAPE) {
-      LayersCancelEditor(false);
+      fView.LayersCancelEditor(false);
       return true;
     }
     if (Key == VK_RETURN) {
-      const bool apply = HasLayerOption(loAllowReturnsInPlainText) ? (Shift & ssCtrl) != 0
+      const bool apply = fView.HasLayerOption(loAllowReturnsInPlainText) ? (Shift & ssCtrl) != 0
                                                                     : (Shift & ssShift) == 0;
       if (apply) {
-        LayersCancelEditor(true);
+        fView.LayersCancelEditor(true);
         return true;
       }
     }
     return false;
   }
   int32_t k = Key;
-  if (fOnKeyDown) fOnKeyDown(this, k, Shift);
+  if (fView.fOnKeyDown) fView.fOnKeyDown(&fView, k, Shift);
   if (k == 0) return true;
   LayersProcessKeyDown(k, Shift, true, true, true);
   if (k == 0) return true;
@@ -99,26 +99,26 @@ bool TZuzirIzView::KeyDown(int32_t Key, TShiftState Shift) {
   return false;
 }
 
-void TZuzirIzView::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges,
+void TIEViewKeys::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges,
                                         bool AllowArrange, bool AllowDelete) {
-  if (Key == 0 || LayersCount() == 0) return;
+  if (Key == 0 || fView.LayersCount() == 0) return;
   const int32_t sc = ShortCut(Key, Shift);
   auto is = [sc](TIEKeyboardShortcut i) { return Matches(i, sc); };
 
   if (fKeyInteract & (1 << 5)) {
     if (is(ieksZoomIn)) {
-      ZoomIn();
+      fView.ZoomIn();
       Key = 0;
       return;
     }
     if (is(ieksZoomOut)) {
-      ZoomOut();
+      fView.ZoomOut();
       Key = 0;
       return;
     }
     if (is(ieksResetZoom)) {
-      if (fZoomX == 100) Fit();
-      else SetZoom(100);
+      if (fView.Zoom() == 100) fView.Fit();
+      else fView.SetZoom(100);
       Key = 0;
       return;
     }
@@ -126,41 +126,41 @@ void TZuzirIzView::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool Al
   }
   if (!(fKeyInteract & (1 << 3))) return;
 
-  TIELayer* cur = CurrentLayer();
+  TIELayer* cur = fView.CurrentLayer();
   bool handled = false;
   if (is(ieksDelete)) {
-    handled = AllowDelete && LayersRemoveCurrentByUser();
+    handled = AllowDelete && fView.LayersRemoveCurrentByUser();
   } else if (is(ieksUndo) || is(ieksRedo)) {
     const bool undo = is(ieksUndo);
-    if (undo ? Proc().CanUndo() : Proc().CanRedo()) {
-      if (undo) Proc().Undo();
-      else Proc().Redo();
-      fLayerListChanged = true;
-      Update();
+    if (undo ? fView.Proc().CanUndo() : fView.Proc().CanRedo()) {
+      if (undo) fView.Proc().Undo();
+      else fView.Proc().Redo();
+      fView.fLayerListChanged = true;
+      fView.Update();
     }
     handled = true;
   } else if (Key == VK_TAB && (Shift & ssCtrl) && !(Shift & ssAlt)) {
     handled = StepCurrentLayer((Shift & ssShift) != 0);
   } else if (is(ieksCopy)) {
-    handled = LayersCopyToClipboard();
+    handled = fView.LayersCopyToClipboard();
   } else if (is(ieksCut)) {
-    handled = AllowDelete && LayersCutToClipboard();
+    handled = AllowDelete && fView.LayersCutToClipboard();
   } else if (is(ieksPaste)) {
-    handled = LayersPasteFromClipboard();
+    handled = fView.LayersPasteFromClipboard();
   } else if (is(ieksSelectAll)) {
     // Without multi-selection there is nothing more to select.
-    if (HasLayerOption(loAllowMultiSelect)) {
-      for (int32_t i = 0; i < LayersCount(); ++i)
-        if (Layers(i)->Selectable() && Layers(i)->Visible()) Layers(i)->SetOwnSelectedFlag(true);
-      if (fOnLayerSelectionChange) fOnLayerSelectionChange(this);
-      Update();
+    if (fView.HasLayerOption(loAllowMultiSelect)) {
+      for (int32_t i = 0; i < fView.LayersCount(); ++i)
+        if (fView.Layers(i)->Selectable() && fView.Layers(i)->Visible()) fView.Layers(i)->SetOwnSelectedFlag(true);
+      if (fView.fOnLayerSelectionChange) fView.fOnLayerSelectionChange(&fView);
+      fView.Update();
       handled = true;
     }
   } else if (AllowTextChanges && is(ieksEditText) && cur->Kind() == ielkText) {
-    handled = LayersActivateTextEditor(fLayersCurrent);
+    handled = fView.LayersActivateTextEditor(fView.fLayersCurrent);
   } else if (is(ieksProperties)) {
-    if (fOnLayerProperties) {
-      fOnLayerProperties(this, fLayersCurrent);
+    if (fView.fOnLayerProperties) {
+      fView.fOnLayerProperties(&fView, fView.fLayersCurrent);
       handled = true;
     }
   } else if (AllowTextChanges && cur->Kind() == ielkText && TextShortcut(sc)) {
@@ -169,25 +169,25 @@ void TZuzirIzView::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool Al
     const int32_t v = cur->BorderWidth();
     const int32_t nv = is(ieksIncreaseBorder) ? v + 1 : std::max(0, v - 1);
     if (nv != v) cur->SetBorderWidth(nv);
-    LayerNotify(fLayersCurrent, ielEdited);
-    Update();
+    fView.LayerNotify(fView.fLayersCurrent, ielEdited);
+    fView.Update();
     handled = true;
   } else if (is(ieksInvertAngle) && cur->Kind() == ielkAngle) {
     auto* a = static_cast<TIEAngleLayer*>(cur);
     a->SetAnglePoints(a->AnglePoint(2), a->AnglePoint(1), a->AnglePoint(0));
-    LayerNotify(fLayersCurrent, ielEdited);
-    Update();
+    fView.LayerNotify(fView.fLayersCurrent, ielEdited);
+    fView.Update();
     handled = true;
   } else if (AllowArrange && (Matches(ieksSendBackward, sc & ~kScShift) ||
                               Matches(ieksBringForward, sc & ~kScShift))) {
     handled = ArrangeCurrent(Matches(ieksBringForward, sc & ~kScShift), (Shift & ssShift) != 0);
   } else if (is(ieksBackColorSelect)) {
-    if (fOnSelectColor) {
+    if (fView.fOnSelectColor) {
       TColor c = cur->FillColor();
-      if (fOnSelectColor(this, c)) {
+      if (fView.fOnSelectColor(&fView, c)) {
         cur->SetFillColor(c);
-        LayerNotify(fLayersCurrent, ielEdited);
-        Update();
+        fView.LayerNotify(fView.fLayersCurrent, ielEdited);
+        fView.Update();
       }
       handled = true;
     }
@@ -195,15 +195,15 @@ void TZuzirIzView::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool Al
   if (handled) Key = 0;
 }
 
-bool TZuzirIzView::TextShortcut(int Code) {
-  auto* t = dynamic_cast<TIETextLayer*>(CurrentLayer());
+bool TIEViewKeys::TextShortcut(int Code) {
+  auto* t = dynamic_cast<TIETextLayer*>(fView.CurrentLayer());
   if (!t || !t->Font()) return false;
   auto is = [Code](TIEKeyboardShortcut i) { return Matches(i, Code); };
   TIEFont f = *t->Font();
   bool fontChange = true;
   if (is(ieksFontSelect)) {
-    if (!fOnSelectFont) return false;
-    if (!fOnSelectFont(this, f)) return true;
+    if (!fView.fOnSelectFont) return false;
+    if (!fView.fOnSelectFont(&fView, f)) return true;
   } else if (is(ieksBold)) {
     f.Style ^= fsBold;
   } else if (is(ieksItalic)) {
@@ -220,58 +220,58 @@ bool TZuzirIzView::TextShortcut(int Code) {
     fontChange = false;
     if (is(ieksLeftAlign)) t->SetAlignment(iejLeft);
     else if (is(ieksCenterAlign)) t->SetAlignment(iejCenter);
-    else if (is(ieksRightAlign) && LayersEditingMode()) t->SetAlignment(iejRight);
+    else if (is(ieksRightAlign) && fView.LayerEditingMode()) t->SetAlignment(iejRight);
     else if (is(ieksJustified)) t->SetAlignment(iejJustify);
     else return false;
   }
   if (fontChange) t->SetFont(f);
-  LayerNotify(fLayersCurrent, ielEdited);
-  Update();
+  fView.LayerNotify(fView.fLayersCurrent, ielEdited);
+  fView.Update();
   return true;
 }
 
-bool TZuzirIzView::StepCurrentLayer(bool Backwards) {
-  const int32_t n = LayersCount();
+bool TIEViewKeys::StepCurrentLayer(bool Backwards) {
+  const int32_t n = fView.LayersCount();
   for (int32_t k = 1; k < n; ++k) {
-    const int32_t i = ((fLayersCurrent + (Backwards ? -k : k)) % n + n) % n;
-    const TIELayer* l = Layers(i);
-    if (!l->Visible() || (fLayersSelectConstrains && !l->Selectable())) continue;
-    if (SetCurrentLayerEx(i, true, true, true)) LayerNotify(fLayersCurrent, ielSelected);
-    Update();
+    const int32_t i = ((fView.fLayersCurrent + (Backwards ? -k : k)) % n + n) % n;
+    const TIELayer* l = fView.Layers(i);
+    if (!l->Visible() || (fView.fLayersSelectConstrains && !l->Selectable())) continue;
+    if (fView.SetCurrentLayerEx(i, true, true, true)) fView.LayerNotify(fView.fLayersCurrent, ielSelected);
+    fView.Update();
     return true;
   }
   return false;
 }
 
-bool TZuzirIzView::ArrangeCurrent(bool Forward, bool ToEnd) {
-  const int32_t n = LayersCount(), cur = fLayersCurrent;
+bool TIEViewKeys::ArrangeCurrent(bool Forward, bool ToEnd) {
+  const int32_t n = fView.LayersCount(), cur = fView.fLayersCurrent;
   // Only an image layer may become the background.
-  const int32_t lowest = CurrentLayer()->Kind() == ielkImage ? 0 : 1;
+  const int32_t lowest = fView.CurrentLayer()->Kind() == ielkImage ? 0 : 1;
   int32_t target = Forward ? (ToEnd ? n - 1 : cur + 1) : (ToEnd ? lowest : cur - 1);
   target = std::clamp(target, std::min(lowest, cur), n - 1);
   if (target == cur) return false;
-  if (cur == 0 && Layers(1)->Kind() != ielkImage) return false;
-  LayersArrange(cur, target, HasLayerOption(loSwapBackgroundProps));
-  LayerNotify(fLayersCurrent, ielArranged);
-  Update();
+  if (cur == 0 && fView.Layers(1)->Kind() != ielkImage) return false;
+  fView.LayersArrange(cur, target, fView.HasLayerOption(loSwapBackgroundProps));
+  fView.LayerNotify(fView.fLayersCurrent, ielArranged);
+  fView.Update();
   return true;
 }
 
 // ---------------------------------------------------------------- arrow keys
 
-bool TZuzirIzView::ProcessSpecialKey(int32_t Key, TShiftState Shift) {
+bool TIEViewKeys::ProcessSpecialKey(int32_t Key, TShiftState Shift) {
   bool handled = false;
-  if (fOnSpecialKey) fOnSpecialKey(this, Key, Shift, handled);
+  if (fView.fOnSpecialKey) fView.fOnSpecialKey(&fView, Key, Shift, handled);
   if (handled) return true;
-  if (!WantsKey(Key) || LayersCount() == 0) return false;
+  if (!WantsKey(Key) || fView.LayersCount() == 0) return false;
   const int32_t step = (Shift & ssShift) ? 10 : 1;
   const bool resize = (Shift & ssCtrl) != 0;
   const int32_t dx = Key == VK_LEFT ? -step : (Key == VK_RIGHT ? step : 0);
   const int32_t dy = Key == VK_UP ? -step : (Key == VK_DOWN ? step : 0);
-  if (fLayersCurrent != 0 && (fKeyInteract & (1 << 3))) {
+  if (fView.fLayersCurrent != 0 && (fKeyInteract & (1 << 3))) {
     bool any = false;
-    for (int32_t i = 1; i < LayersCount(); ++i) {
-      TIELayer* l = Layers(i);
+    for (int32_t i = 1; i < fView.LayersCount(); ++i) {
+      TIELayer* l = fView.Layers(i);
       if (!l->Selected() || l->Locked()) continue;
       double x = l->PosXD(), y = l->PosYD(), w = l->WidthD(), h = l->HeightD();
       if (resize) {
@@ -281,7 +281,7 @@ bool TZuzirIzView::ProcessSpecialKey(int32_t Key, TShiftState Shift) {
         x += dx;
         y += dy;
       }
-      if (fOnLayerMoveSize) fOnLayerMoveSize(this, i, resize ? ielResized : ielMoved, x, y, w, h);
+      if (fView.fOnLayerMoveSize) fView.fOnLayerMoveSize(&fView, i, resize ? ielResized : ielMoved, x, y, w, h);
       l->SetWidthD(w);
       l->SetHeightD(h);
       l->SetPosXD(x);
@@ -289,79 +289,16 @@ bool TZuzirIzView::ProcessSpecialKey(int32_t Key, TShiftState Shift) {
       any = true;
     }
     if (any) {
-      Update();
-      LayerNotify(fLayersCurrent, resize ? ielResized : ielMoved);
+      fView.Update();
+      fView.LayerNotify(fView.fLayersCurrent, resize ? ielResized : ielMoved);
     }
     return true;
   }
   if (fKeyInteract & 1) {
-    SetViewXY(fViewX + dx, fViewY + dy);
+    fView.SetViewXY(fView.ViewX() + dx, fView.ViewY() + dy);
     return true;
   }
   return false;
-}
-
-// ---------------------------------------------------------------- removing and the clipboard
-
-bool TZuzirIzView::LayersRemoveCurrentByUser() {
-  if (LayersCount() < 2 || HasLayerOption(loPreventLayerDelete)) return false;
-  const int32_t idx = fLayersCurrent;
-  if (Layers(idx)->Locked()) return false;
-  if (idx == 0 && HasLayerOption(loProtectBackground)) return false;
-  const bool undo = AutoUndo() && HasLayerOption(loAutoUndoChangesByUser);
-  LayersRemoveEx(idx, undo, true, HasLayerOption(loSwapBackgroundProps), true);
-  fLayerListChanged = true;
-  fModified = true;
-  Update();
-  return true;
-}
-
-bool TZuzirIzView::LayersCopyToClipboard() {
-  if (LayersCount() == 0) return false;
-  std::vector<const TIELayer*> layers;
-  if (HasLayerOption(loAllowMultiSelect)) {
-    for (int32_t i = 0; i < LayersCount(); ++i)
-      if (Layers(i)->Selected()) layers.push_back(Layers(i));
-  }
-  if (layers.empty()) layers.push_back(CurrentLayer());
-  const std::vector<uint8_t> data = EncodeLayers(layers);
-  // Other programs get the top copied layer as drawn on its own.
-  TIEBitmap picture;
-  const_cast<TIELayer*>(layers.back())->CopyToBitmap(picture);
-  Clipboard().SetContent(data, EncodePng(picture));
-  return true;
-}
-
-bool TZuzirIzView::LayersCutToClipboard() {
-  if (!LayersCopyToClipboard()) return false;
-  LayersRemoveCurrentByUser();
-  return true;
-}
-
-bool TZuzirIzView::LayersPasteFromClipboard() {
-  std::vector<std::unique_ptr<TIELayer>> layers;
-  if (const auto data = Clipboard().LayerData()) {
-    layers = DecodeLayers(*data, fFactory);
-  } else if (const auto png = Clipboard().PngData()) {
-    auto picture = std::make_unique<TIEBitmap>();
-    if (!DecodePng(*png, *picture)) return false;
-    layers.push_back(fFactory.CreateImageLayer(nullptr, std::move(picture)));
-  }
-  if (layers.empty()) return false;
-  CancelInteractions();
-  int32_t last = -1;
-  for (std::unique_ptr<TIELayer>& l : layers) {
-    // A pasted layer is a new layer, never a second copy of the same identity.
-    l->SetGuid(NewGuid());
-    const TIELayerKind kind = l->Kind();
-    last = LayersInsertLayer(LayersCount(), std::move(l));
-    if (fOnNewLayer) fOnNewLayer(this, last, kind);
-  }
-  SetCurrentLayerEx(last, true, true, true);
-  LayerNotify(last, ielNewLayer);
-  ImageChange(3);
-  Update();
-  return true;
 }
 
 }  // namespace zz

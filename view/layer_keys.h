@@ -1,4 +1,5 @@
-// Key codes the view understands and the layer keyboard shortcuts.
+// Key codes the view understands, the layer keyboard shortcuts and
+// TIEViewKeys, the view's keyboard.
 //
 // TZuzirIzView::KeyDown takes a virtual key code (the values below, the
 // Windows virtual-key numbering: letters and digits are their upper-case
@@ -61,5 +62,39 @@ using TIEKeyboardShortcuts = std::array<int32_t, kKeyboardShortcutCount>;
 TIEKeyboardShortcuts DefaultKeyboardShortcuts();
 // The process-wide table (starts as the defaults; the interface runs on one thread).
 TIEKeyboardShortcuts& IEKeyboardShortcuts();
+
+class TZuzirIzView;
+
+// The view's keyboard: zoom keys, layer shortcuts, the keys of a text layer
+// and the arrow keys.
+class TIEViewKeys {
+ public:
+  explicit TIEViewKeys(TZuzirIzView& View) : fView(View) {}
+
+  // Bits: 0 arrows scroll, 1 arrows move a pixel selection, 3 layer keys, 5 zoom keys.
+  int32_t KeyInteract() const { return fKeyInteract; }
+  void SetKeyInteract(int32_t v) { fKeyInteract = v; }
+
+  // A key press: fires OnKeyDown, runs the layer keys and the arrow keys;
+  // true when the view used the key. While a text layer is edited only Enter
+  // (apply; Ctrl+Enter when returns are allowed in plain text) and Escape
+  // (cancel) reach the view.
+  bool KeyDown(int32_t Key, TShiftState Shift);
+  // The view wants the arrow keys for itself (hosts must not move focus).
+  static bool WantsKey(int32_t Key) { return Key >= 37 && Key <= 40; }
+  // The layer shortcuts; a handled key is cleared to 0.
+  void LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges,
+                            bool AllowArrange, bool AllowDelete);
+  // The arrow keys: OnSpecialKey, then layer nudging or scrolling.
+  bool ProcessSpecialKey(int32_t Key, TShiftState Shift);
+
+ private:
+  bool StepCurrentLayer(bool Backwards);
+  bool ArrangeCurrent(bool Forward, bool ToEnd);
+  bool TextShortcut(int Code);
+
+  TZuzirIzView& fView;
+  int32_t fKeyInteract = 63;
+};
 
 }  // namespace zz

@@ -128,7 +128,7 @@ TEST(InteractionKeys, ZoomKeys) {
   TEditor small(614, 300);
   small.view.KeyDown('0', ssCtrl);  // at 100 %: fit
   EXPECT_NEAR(small.view.Zoom(), 298.0 / 7.68, 1e-9);
-  e.view.SetKeyInteract(e.view.KeyInteract() & ~(1 << 5));
+  e.view.Keys().SetKeyInteract(e.view.Keys().KeyInteract() & ~(1 << 5));
   EXPECT_FALSE(e.view.KeyDown(VK_OEM_PLUS, ssCtrl));
   EXPECT_DOUBLE_EQ(e.view.Zoom(), 100);
 }

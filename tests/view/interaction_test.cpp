@@ -109,7 +109,7 @@ TEST(InteractionSelect, ClickSelectsTheUpperOfTwoOverlappingLayers) {
   EXPECT_EQ(e.view.LayersCurrent(), 0);
   EXPECT_TRUE(e.Saw(e.notes, ielSelected, 0));
   EXPECT_FALSE(e.Saw(e.notes, ielLeftClicked));  // nothing selectable under the pointer
-  EXPECT_EQ(e.view.FindLayerAt(600, 600, true, true), -1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(600, 600, true, true), -1);
 }
 
 TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
@@ -120,9 +120,9 @@ TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
   TIEBitmap& pic = static_cast<TIEImageLayer*>(e.view.Layers(top))->Picture();
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) pic.SetAlpha(x, y, 0);
-  EXPECT_EQ(e.view.FindLayerAt(103, 103, true, true), 2);
-  EXPECT_EQ(e.view.FindLayerAt(103, 103, false, true), 1);
-  EXPECT_EQ(e.view.FindLayerAt(150, 150, false, true), 2);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(103, 103, true, true), 2);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(103, 103, false, true), 1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, false, true), 2);
 
   e.view.SetLayersCurrent(0);
   e.Click(103, 103);
@@ -135,8 +135,8 @@ TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
   // At 200 % the clear block covers 20 screen pixels.
   e.view.SetZoom(200);
   const int32_t x = e.view.XBmp2Scr(109.0), y = e.view.YBmp2Scr(109.0);
-  EXPECT_EQ(e.view.FindLayerAt(x, y, false, true), 1);
-  EXPECT_EQ(e.view.FindLayerAt(x + 2, y + 2, false, true), 2);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(x, y, false, true), 1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(x + 2, y + 2, false, true), 2);
 }
 
 TEST(InteractionSelect, HiddenAndUnselectableLayersAreSkipped) {
@@ -145,11 +145,11 @@ TEST(InteractionSelect, HiddenAndUnselectableLayersAreSkipped) {
   TIEShapeLayer* top = e.AddShape(100, 100, 100, 100);
   e.view.SetLayersCurrent(1);
   top->SetVisible(false);
-  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, true), 1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, true), 1);
   top->SetVisible(true);
   top->SetSelectable(false);
-  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, true), 1);
-  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, false), 2);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, true), 1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, false), 2);
 }
 
 // The layer box of a turned image layer is turned with it.
@@ -158,8 +158,8 @@ TEST(InteractionSelect, RotatedImageLayerIsHitInItsTurnedBox) {
   const int32_t i = e.view.LayersAdd(ielkImage, 300, 300, 200, 20);
   e.view.Layers(i)->SetRotate(90);
   // Centre (400, 310); turned upright it spans x 390..410, y 210..410.
-  EXPECT_EQ(e.view.FindLayerAt(400, 230, true, true), i);
-  EXPECT_EQ(e.view.FindLayerAt(480, 310, true, true), -1);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(400, 230, true, true), i);
+  EXPECT_EQ(e.view.Interaction().FindLayerAt(480, 310, true, true), -1);
 }
 
 TEST(InteractionSelect, CtrlTabStepsThroughSelectableVisibleLayers) {
@@ -346,11 +346,11 @@ TEST(InteractionResize, RightGripWidensAndAltKeepsTheRatio) {
   for (const Case& c : cases) {
     TEditor e;
     TIEShapeLayer* l = e.AddShape(100, 100, 100, 50);
-    e.view.SetLayersResizeAspectRatio(c.rule);
+    e.view.Interaction().SetLayersResizeAspectRatio(c.rule);
     const TPoint g = e.Grip(c.grip);
     e.ClearNotes();
     e.Press(g.X, g.Y, c.shift);
-    EXPECT_EQ(e.view.LayerResizing(), c.grip);
+    EXPECT_EQ(e.view.Interaction().LayerResizing(), c.grip);
     e.Move(g.X + c.dx / 2, g.Y + c.dy / 2, c.shift);
     e.Move(g.X + c.dx, g.Y + c.dy, c.shift);
     e.Release(g.X + c.dx, g.Y + c.dy, c.shift);
@@ -364,7 +364,7 @@ TEST(InteractionResize, RightGripWidensAndAltKeepsTheRatio) {
     EXPECT_EQ(e.Count(e.notes, ielResizing), 2) << what;
     EXPECT_EQ(e.Count(e.notes, ielResized), 1) << what;
     EXPECT_FALSE(e.Saw(e.notes, ielMoved)) << what;
-    EXPECT_EQ(e.view.LayerResizing(), ieNone);
+    EXPECT_EQ(e.view.Interaction().LayerResizing(), ieNone);
   }
 }
 
@@ -402,7 +402,7 @@ TEST(InteractionResize, LineLayerNeverKeepsTheRatio) {
   e.view.Update();
   const double w0 = line->WidthD(), h0 = line->HeightD();
   for (TIELayersResizeAspectRatio rule : {iearALTKey, iearAlways}) {
-    e.view.SetLayersResizeAspectRatio(rule);
+    e.view.Interaction().SetLayersResizeAspectRatio(rule);
     const double w = line->WidthD();
     const TPoint g = e.Grip(ieBottomRight);
     e.Drag(g.X, g.Y, 50, 0, ssAlt);
@@ -417,7 +417,7 @@ TEST(InteractionResize, LockedLayerHasNoGrips) {
   TIEShapeLayer* l = e.AddShape(100, 100, 100, 50);
   l->SetLocked(true);
   const TPoint g = e.Grip(ieRightSide);
-  EXPECT_EQ(e.view.GetGripAt(g.X, g.Y), ieNone);
+  EXPECT_EQ(e.view.Interaction().GetGripAt(g.X, g.Y), ieNone);
   e.Drag(g.X, g.Y, 40, 0);
   EXPECT_DOUBLE_EQ(l->WidthD(), 100);
 }

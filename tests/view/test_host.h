@@ -7,7 +7,10 @@
 
 #include "document/colors.h"
 #include "layers/layer_factory.h"
+#include "view/layer_keys.h"
 #include "view/view.h"
+#include "view/view_interaction.h"
+#include "view/view_painter.h"
 
 namespace zz::test {
 

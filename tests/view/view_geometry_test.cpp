@@ -37,9 +37,9 @@ TEST(ViewConversion, RoundTripsAtSeveralZoomsAndOffsets) {
     }
     if (o.zoom <= 100) {
       // Every screen pixel showing the document maps back onto itself.
-      for (int32_t s = v.view.OffX(); s < v.view.OffX() + v.view.ExtX(); ++s)
+      for (int32_t s = v.view.Layout().X.Off; s < v.view.Layout().X.Off + v.view.Layout().X.Ext; ++s)
         ASSERT_EQ(v.view.XBmp2Scr(v.view.XScr2Bmp(s)), s) << o.zoom << " " << s;
-      for (int32_t s = v.view.OffY(); s < v.view.OffY() + v.view.ExtY(); ++s)
+      for (int32_t s = v.view.Layout().Y.Off; s < v.view.Layout().Y.Off + v.view.Layout().Y.Ext; ++s)
         ASSERT_EQ(v.view.YBmp2Scr(v.view.YScr2Bmp(s)), s) << o.zoom << " " << s;
     }
     // Screen -> document never goes backwards and moves by whole pixels.
@@ -56,8 +56,8 @@ TEST(ViewConversion, KnownValuesAtTwoHundredPercent) {
   v.view.SetZoom(200);
   v.view.SetViewXY(101, 40);
   // 101 lies in document pixel 50, whose first zoomed pixel is 100.
-  EXPECT_EQ(v.view.SnappedViewX(), 100);
-  EXPECT_EQ(v.view.ScX(), 50);
+  EXPECT_EQ(v.view.Layout().X.Snapped, 100);
+  EXPECT_EQ(v.view.Layout().X.Sc, 50);
   EXPECT_EQ(v.view.XBmp2Scr(50.0), 0);
   EXPECT_EQ(v.view.XBmp2Scr(60.0), 20);
   EXPECT_EQ(v.view.YBmp2Scr(20.0), 0);
@@ -68,7 +68,7 @@ TEST(ViewConversion, KnownValuesAtTwoHundredPercent) {
   EXPECT_EQ(v.view.XBmp2Scr(40.0), -20);
   EXPECT_EQ(v.view.XScr2Bmp(-20), 40);
   // The painting mapping agrees with the tables at whole multiples.
-  const TIEViewMapping m = v.view.PaintMapping();
+  const TIEViewMapping m = v.view.Layout().PaintMapping();
   for (int32_t b : {50, 51, 77, 200})
     EXPECT_EQ(m.XBmp2Scr(b), v.view.XBmp2Scr(static_cast<double>(b))) << b;
 }
@@ -90,8 +90,8 @@ TEST(ViewLayout, SmallDocumentIsCentredAndCannotScroll) {
   v.view.GetMaxViewXY(mx, my);
   EXPECT_EQ(mx, 0);
   EXPECT_EQ(my, 0);
-  EXPECT_EQ(v.view.OffX(), (400 - 100) / 2);
-  EXPECT_EQ(v.view.OffY(), (300 - 60) / 2);
+  EXPECT_EQ(v.view.Layout().X.Off, (400 - 100) / 2);
+  EXPECT_EQ(v.view.Layout().Y.Off, (300 - 60) / 2);
   EXPECT_EQ(v.view.XBmp2Scr(0.0), 150);
   EXPECT_EQ(v.view.YScr2Bmp(120), 0);
   v.view.SetViewXY(50, 50);
@@ -102,10 +102,10 @@ TEST(ViewLayout, SmallDocumentIsCentredAndCannotScroll) {
 
   v.view.SetImageHorizAlignment(iehLeft);
   v.view.SetImageVertAlignment(ievBottom);
-  EXPECT_EQ(v.view.OffX(), 0);
-  EXPECT_EQ(v.view.OffY(), 300 - 60);
+  EXPECT_EQ(v.view.Layout().X.Off, 0);
+  EXPECT_EQ(v.view.Layout().Y.Off, 300 - 60);
   v.view.SetOuterMargin(10);
-  EXPECT_EQ(v.view.OffX(), 10);
+  EXPECT_EQ(v.view.Layout().X.Off, 10);
   EXPECT_EQ(v.view.DrawingAreaWidth(), 380);
 }
 
@@ -114,17 +114,17 @@ TEST(ViewLayout, SourceRectangleAndDestination) {
   ASSERT_EQ(v.view.DrawingAreaWidth(), 383);
   ASSERT_EQ(v.view.DrawingAreaHeight(), 283);
   v.view.SetZoom(50);
-  EXPECT_EQ(v.view.ZZWW(), 500);
-  EXPECT_EQ(v.view.ExtX(), 383);
-  EXPECT_EQ(v.view.ScW(), 766);
-  EXPECT_EQ(v.view.RW(), 383);
+  EXPECT_EQ(v.view.Layout().X.ZZ, 500);
+  EXPECT_EQ(v.view.Layout().X.Ext, 383);
+  EXPECT_EQ(v.view.Layout().X.ScW, 766);
+  EXPECT_EQ(v.view.Layout().X.RW, 383);
   v.view.SetZoom(300);
   v.view.SetViewXY(30, 0);
-  EXPECT_EQ(v.view.ZZWW(), 3000);
-  EXPECT_EQ(v.view.ScX(), 10);
+  EXPECT_EQ(v.view.Layout().X.ZZ, 3000);
+  EXPECT_EQ(v.view.Layout().X.Sc, 10);
   // Enough source columns to cover the area, the last one partly.
-  EXPECT_GE(v.view.RW(), v.view.ExtX());
-  EXPECT_EQ(v.view.RW(), v.view.ScW() * 3);
+  EXPECT_GE(v.view.Layout().X.RW, v.view.Layout().X.Ext);
+  EXPECT_EQ(v.view.Layout().X.RW, v.view.Layout().X.ScW * 3);
 }
 
 TEST(ViewScroll, LimitsClampAndBars) {

@@ -30,7 +30,7 @@ TEST(ViewBackground, SecondChessboardColour) {
     TZuzirIzView view;
     view.SetBackground(c.background);
     view.SetChessboardStyle(8, bsSolid, clNone, c.second);
-    EXPECT_EQ(view.ChessboardSecondColor(), c.expected) << std::hex << c.background;
+    EXPECT_EQ(view.Painter().ChessboardSecondColor(), c.expected) << std::hex << c.background;
   }
 }
 

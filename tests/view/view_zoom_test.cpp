@@ -21,8 +21,8 @@ TEST(ViewZoomSteps, TablesAndGroups) {
       {1000, 1250, 750},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TZuzirIzView::ZoomStepUp(c.z), c.up) << c.z;
-    EXPECT_EQ(TZuzirIzView::ZoomStepDown(c.z), c.down) << c.z;
+    EXPECT_EQ(TIEViewGeometry::ZoomStepUp(c.z), c.up) << c.z;
+    EXPECT_EQ(TIEViewGeometry::ZoomStepDown(c.z), c.down) << c.z;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(ViewFit, IdealZoomAndFit) {
     THostedView v(1226, 449, 1024, 768);
     v.view.Fit(true, 0);
     EXPECT_NEAR(v.view.Zoom(), 447 / 7.68, 1e-9);  // min(1224 / 10.24, 447 / 7.68)
-    EXPECT_FALSE(v.view.TempDisableAutoFit());
+    EXPECT_FALSE(v.view.FitSettings().TempDisableAutoFit);
     // The fitted document needs no scrolling.
     int32_t mx, my;
     v.view.GetMaxViewXY(mx, my);
@@ -130,20 +130,20 @@ TEST(ViewFit, IdealZoomForAutomaticFitting) {
   {
     THostedView v(1026, 770, 2048, 384);
     // Wider than the area: only reducing applies.
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(false, true, iefmBoth), 50.0);
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(true, false, iefmBoth), 0.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), false, true, iefmBoth), 50.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), true, false, iefmBoth), 0.0);
     double x, y;
-    v.view.GetIdealZoom(x, y, false);
+    v.view.Geometry().GetIdealZoom(v.view.Metrics(), x, y, false);
     EXPECT_DOUBLE_EQ(x, 50.0);
     EXPECT_DOUBLE_EQ(y, 200.0);
   }
   {
     THostedView v(1026, 770, 512, 384);
     // Smaller on the governing axis: only enlarging applies.
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(true, false, iefmHeight), 200.0);
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(false, true, iefmHeight), 0.0);
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(true, false, iefmWidth), 200.0);
-    EXPECT_DOUBLE_EQ(v.view.GetIdealZoom(true, true, iefmBoth), 200.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), true, false, iefmHeight), 200.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), false, true, iefmHeight), 0.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), true, false, iefmWidth), 200.0);
+    EXPECT_DOUBLE_EQ(v.view.Geometry().GetIdealZoom(v.view.Metrics(), true, true, iefmBoth), 200.0);
   }
 }
 
@@ -159,7 +159,7 @@ TEST(ViewFit, AutoFitFollowsTheDocumentUntilTheUserZooms) {
   v.view.Update();
   EXPECT_DOUBLE_EQ(v.view.Zoom(), 80.0);  // hand zoom suspends fitting
   v.view.Fit();
-  EXPECT_FALSE(v.view.TempDisableAutoFit());
+  EXPECT_FALSE(v.view.FitSettings().TempDisableAutoFit);
 }
 
 TEST(ViewFit, AutoStretchAloneLeavesALargeDocumentAlone) {
@@ -180,7 +180,7 @@ TEST(ViewZoom, SameValueAndBadValues) {
   EXPECT_TRUE(changed.empty());
   v.view.SetZoom(200);
   EXPECT_EQ(changed.back(), 1);
-  EXPECT_DOUBLE_EQ(v.view.ZoomD100X(), 2.0);
+  EXPECT_DOUBLE_EQ(v.view.Geometry().ZoomD100X(), 2.0);
 }
 
 TEST(ViewZoom, CentreIsKept) {
@@ -238,23 +238,23 @@ TEST(ViewWheel, CtrlSettingsOnlyWhenTheyAct) {
   THostedView v(1026, 770, 1024, 768);
   EXPECT_TRUE(v.view.MouseWheel(-120, ssCtrl, 0, 0));  // Ctrl action none: normal zoom
   EXPECT_DOUBLE_EQ(v.view.Zoom(), 108);
-  v.view.MouseWheelParamsCtrl().Action = iemwZoom;
-  v.view.MouseWheelParamsCtrl().Variation = iemwAbsolute;
-  v.view.MouseWheelParamsCtrl().Value = 20;
+  v.view.Interaction().MouseWheelParamsCtrl().Action = iemwZoom;
+  v.view.Interaction().MouseWheelParamsCtrl().Variation = iemwAbsolute;
+  v.view.Interaction().MouseWheelParamsCtrl().Value = 20;
   v.view.MouseWheel(-120, ssCtrl, 0, 0);
   EXPECT_DOUBLE_EQ(v.view.Zoom(), 128);
   v.view.SetMaxZoom(130);
   v.view.MouseWheel(-120, ssCtrl, 0, 0);
   EXPECT_DOUBLE_EQ(v.view.Zoom(), 130);
-  v.view.MouseWheelParams().InvertDirection = true;
+  v.view.Interaction().MouseWheelParams().InvertDirection = true;
   v.view.MouseWheel(-120, 0, 0, 0);
   EXPECT_LT(v.view.Zoom(), 130);
 }
 
 TEST(ViewWheel, ScrollAction) {
   THostedView v(402, 302, 1000, 2000);
-  v.view.MouseWheelParams().Action = iemwVScroll;
-  v.view.MouseWheelParams().Value = 10;  // percent of the area height
+  v.view.Interaction().MouseWheelParams().Action = iemwVScroll;
+  v.view.Interaction().MouseWheelParams().Value = 10;  // percent of the area height
   v.view.MouseWheel(-120, 0, 0, 0);
   EXPECT_EQ(v.view.ViewY(), IERound(v.view.DrawingAreaHeight() * 0.1));
   EXPECT_EQ(v.view.ViewX(), 0);

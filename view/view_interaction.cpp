@@ -8,7 +8,10 @@
 #include "document/ie_math.h"
 #include "layers/text_layer.h"
 #include "undo/proc.h"
+#include "view/view_interaction.h"
+
 #include "view/view.h"
+#include "view/view_painter.h"
 
 namespace zz {
 
@@ -51,23 +54,99 @@ bool Inside(const TRect& r, int32_t x, int32_t y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
-// Events after which the layer content differs (thumbnails, undo, saving).
-bool ChangesContent(TIELayerEvent e) {
-  switch (e) {
-    case ielMoved: case ielResized: case ielRotated: case ielEdited: case ielCreated:
-    case ielEditedPoints: case ielAddedPoint: case ielMovedPoint: case ielArranged:
-    case ielRemoved: case ielEditedProps: case ielNewLayer: case ielMerged: case ielGrouped:
-      return true;
-    default:
-      return false;
+}  // namespace
+
+// ---------------------------------------------------------------- general mouse
+
+void TIEViewInteraction::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TIEViewHost* host = fView.fHost;
+  if (host) host->HostSetFocus();
+  fMouseDown = true;
+  fMouseDownX = X;
+  fMouseDownY = Y;
+  fMouseDownViewX = fView.ViewX();
+  fMouseDownViewY = fView.ViewY();
+  if (LayersMouseDown(Button, Shift, X, Y)) return;
+  if (Button == mbLeft && (fMouseInteractGeneral & MI(miScroll))) {
+    fDragScrolling = true;
+    if (host) {
+      host->HostSetMouseCapture(true);
+      host->HostSetCursor(crIEHandScroll);
+    }
   }
 }
 
-}  // namespace
+void TIEViewInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  LayersMouseMove(Shift, X, Y);
+  if (!fDragScrolling || !(Shift & ssLeft)) return;
+  fView.SetViewXY(fMouseDownViewX - Trunc((X - fMouseDownX) * fMouseScrollRate),
+                  fMouseDownViewY - Trunc((Y - fMouseDownY) * fMouseScrollRate));
+}
+
+void TIEViewInteraction::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TIEViewHost* host = fView.fHost;
+  const bool wasDown = fMouseDown;
+  fMouseDown = false;
+  LayersMouseUp(Button, Shift, X, Y);
+  if (fDragScrolling) {
+    fDragScrolling = false;
+    if (host) {
+      host->HostSetMouseCapture(false);
+      host->HostSetCursor(crDefault);
+    }
+  }
+  if (!wasDown || X != fMouseDownX || Y != fMouseDownY || !(fMouseInteractGeneral & MI(miZoom)))
+    return;
+  const bool ctrl = (Shift & ssCtrl) != 0;
+  const bool popup = host && host->HostHasPopupMenu();
+  if (Button == mbLeft && !ctrl) fView.ZoomIn(false, X, Y);
+  else if ((Button == mbRight && !popup) || (Button == mbLeft && ctrl)) fView.ZoomOut(false, X, Y);
+}
+
+bool TIEViewInteraction::MouseWheel(int32_t WheelDelta, TShiftState Shift, int32_t X, int32_t Y) {
+  if (WheelDelta == 0) return false;
+  TZuzirIzView& v = fView;
+  const bool ctrl = (Shift & ssCtrl) != 0;
+  const TIEMouseWheelParams& p =
+      ctrl && fMouseWheelParamsCtrl.Action != iemwNone ? fMouseWheelParamsCtrl : fMouseWheelParams;
+  int32_t dir = WheelDelta > 0 ? -1 : 1;
+  if (p.InvertDirection) dir = -dir;
+  switch (p.Action) {
+    case iemwZoom:
+    case iemwZoomView: {
+      const double z = v.Zoom();
+      double nz = p.Variation == iemwAbsolute ? z + dir * p.Value
+                                              : z + dir * std::max(1, IERound(z * p.Value / 100.0));
+      const int32_t maxZoom = v.FitSettings().MaxZoom;
+      if (maxZoom > 0 && nz > maxZoom) nz = maxZoom;
+      if (nz > z && v.fOnZoomIn) v.fOnZoomIn(&v, nz);
+      else if (nz < z && v.fOnZoomOut) v.fOnZoomOut(&v, nz);
+      if (p.ZoomPosition == iemwCenter) v.SetZoom(nz);
+      else v.ZoomAt(X, Y, nz, false);
+      return true;
+    }
+    case iemwVScroll: {
+      int32_t mx, my;
+      v.GetMaxViewXY(mx, my);
+      const bool horizontal = (Shift & ssAlt) || (my == 0 && mx > 0);
+      const int32_t area = horizontal ? v.DrawingAreaWidth() : v.DrawingAreaHeight();
+      const int32_t step = p.Variation == iemwPercentage
+                               ? std::max(1, IERound(area * p.Value / 100.0))
+                               : IERound(p.Value * v.Geometry().ZoomD100Y());
+      if (horizontal) v.SetViewX(v.ViewX() + dir * step);
+      else v.SetViewY(v.ViewY() + dir * step);
+      return true;
+    }
+    case iemwNavigate:  // a document has one page
+    case iemwNone:
+      break;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- behaviour sets
 
-void TZuzirIzView::SetMouseInteractGeneral(TIEMouseInteract v) {
+void TIEViewInteraction::SetMouseInteractGeneral(TIEMouseInteract v) {
   const TIEMouseInteract tools = v & kExclusiveTools;
   if (tools & (tools - 1)) {
     // Several tools: the one just switched on wins (the lowest when unclear).
@@ -80,18 +159,18 @@ void TZuzirIzView::SetMouseInteractGeneral(TIEMouseInteract v) {
     else fMouseInteractLayers = 0;
   }
   fMouseInteractGeneral = v;
-  CancelInteractions();
-  Update();
+  fView.CancelInteractions();
+  fView.Update();
 }
 
-void TZuzirIzView::SetMouseInteractLayers(TIEMouseInteractLayers v) {
+void TIEViewInteraction::SetMouseInteractLayers(TIEMouseInteractLayers v) {
   fMouseInteractLayers = v;
   if (v & kMoveResizeRotate) fMouseInteractGeneral &= ~kRemovedByLayerEditing;
-  CancelInteractions();
-  Update();
+  fView.CancelInteractions();
+  fView.Update();
 }
 
-void TZuzirIzView::CancelInteractions() {
+void TIEViewInteraction::Cancel() {
   const bool dragging = fMovingLayer >= 0 || fLayerResizing != ieNone || fDragScrolling;
   fMovingLayer = -1;
   fLayerResizing = ieNone;
@@ -100,27 +179,22 @@ void TZuzirIzView::CancelInteractions() {
   fDragScrolling = false;
   fMouseDown = false;
   if (!fInteractionHint.empty()) ShowInteractionHint({}, 0, 0);
-  if (fHost) {
-    if (dragging) fHost->HostSetMouseCapture(false);
-    fHost->HostSetCursor(crDefault);
+  if (fView.fHost) {
+    if (dragging) fView.fHost->HostSetMouseCapture(false);
+    fView.fHost->HostSetCursor(crDefault);
   }
 }
 
 // ---------------------------------------------------------------- hit tests
 
-double TZuzirIzView::LayerFrameAngle(const TIELayer& l) {
-  // Vector kinds fit their turned drawing into an upright box.
-  return l.Kind() == ielkImage ? l.Rotate() : 0.0;
-}
-
-bool TZuzirIzView::LayerIsAt(int32_t LayerIndex, int32_t ScrX, int32_t ScrY,
+bool TIEViewInteraction::LayerIsAt(int32_t LayerIndex, int32_t ScrX, int32_t ScrY,
                              bool SelectTransparent) const {
-  TIELayer* l = Layers(LayerIndex);
+  TIELayer* l = fView.Layers(LayerIndex);
   const TRect b = l->ClientAreaBox();
   const double w = b.Width(), h = b.Height();
   if (w <= 0 || h <= 0) return false;
   double lx = ScrX - b.Left, ly = ScrY - b.Top;
-  const double angle = LayerFrameAngle(*l);
+  const double angle = IELayerFrameAngle(*l);
   if (angle != 0) {
     // Back into the upright box, about the centre the picture is turned on.
     const double cx = Trunc(w * l->RotateCenterX()), cy = Trunc(h * l->RotateCenterY());
@@ -140,11 +214,11 @@ bool TZuzirIzView::LayerIsAt(int32_t LayerIndex, int32_t ScrX, int32_t ScrY,
   return const_cast<TIEBitmap*>(alpha)->GetScanline(py)[px] != 0;
 }
 
-int32_t TZuzirIzView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTransparent,
+int32_t TIEViewInteraction::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTransparent,
                                   bool SelectablesOnly) const {
-  for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-    const TIELayer* l = Layers(i);
-    if (SelectablesOnly && fLayersSelectConstrains && !l->Selectable()) continue;
+  for (int32_t i = fView.LayersCount() - 1; i >= 0; --i) {
+    const TIELayer* l = fView.Layers(i);
+    if (SelectablesOnly && fView.fLayersSelectConstrains && !l->Selectable()) continue;
     const bool sel = l->Selected();
     if (l->Kind() == ielkImage && l->OriginalWidth() <= 1 && l->OriginalHeight() <= 1 && !sel) continue;
     if (!l->Visible() && !sel) continue;
@@ -154,9 +228,9 @@ int32_t TZuzirIzView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTranspa
   return -1;
 }
 
-TIEGrip TZuzirIzView::GetGripAt(int32_t x, int32_t y) const {
-  if (LayersCount() == 0) return ieNone;
-  const TIELayer* l = CurrentLayer();
+TIEGrip TIEViewInteraction::GetGripAt(int32_t x, int32_t y) const {
+  if (fView.LayersCount() == 0) return ieNone;
+  const TIELayer* l = fView.CurrentLayer();
   // Grips exist where they are drawn: a box shown, the layer not locked.
   if (l->Locked() || !l->VisibleBox()) return ieNone;
   const TIEMouseInteractLayers ml = fMouseInteractLayers;
@@ -166,74 +240,58 @@ TIEGrip TZuzirIzView::GetGripAt(int32_t x, int32_t y) const {
     if (IsResizeGrip(grip) && !(ml & ML(mlResizeLayers))) continue;
     if (grip == ieRotationCenter && !(rotate && !move)) continue;
     if (grip == ieRotate && !rotate) continue;
-    if (Inside(GripRect(fLayersCurrent, grip), x, y)) return grip;
+    if (Inside(fView.Painter().GripRect(fView.fLayersCurrent, grip), x, y)) return grip;
   }
   return ieNone;
 }
 
-TIEGrip TZuzirIzView::FindGripOfAnySelLayer(int32_t x, int32_t y, bool InclPointLayers,
+TIEGrip TIEViewInteraction::FindGripOfAnySelLayer(int32_t x, int32_t y, bool InclPointLayers,
                                             int32_t& LayerIndex) const {
   LayerIndex = -1;
-  if (LayersCount() == 0) return ieNone;
-  const TIELayer* cur = CurrentLayer();
+  if (fView.LayersCount() == 0) return ieNone;
+  const TIELayer* cur = fView.CurrentLayer();
   if (!InclPointLayers && cur->SupportsFeature(ielfPointEditing) &&
       (fMouseInteractLayers & ML(mlEditLayerPoints)))
     return ieNone;
   const TIEGrip g = GetGripAt(x, y);
-  if (g != ieNone) LayerIndex = fLayersCurrent;
+  if (g != ieNone) LayerIndex = fView.fLayersCurrent;
   return g;
 }
 
-// ---------------------------------------------------------------- notifications
-
-void TZuzirIzView::LayerNotify(int32_t Layer, TIELayerEvent Event) {
-  const bool exOnly = Event == ielBeginResizing || Event == ielBeginRotating ||
-                      Event == ielBeginMoving || Event == ielBeginCreating ||
-                      Event == ielBeforeRemove || Event == ielRemoved;
-  const bool valid = Layer >= 0 && Layer < LayersCount();
-  if (!exOnly && valid && fOnLayerNotify) fOnLayerNotify(this, Layer, Event);
-  if (fOnLayerNotifyEx) fOnLayerNotifyEx(this, Layer, Event);
-  if (ChangesContent(Event)) {
-    fLayerListChanged = true;
-    fModified = true;
-  }
-  if ((Event == ielSelected || Event == ielDeselected) && fOnBitmapChange) fOnBitmapChange(this, 0);
-}
-
-void TZuzirIzView::ShowInteractionHint(const std::string& Text, int32_t X, int32_t Y) {
+void TIEViewInteraction::ShowInteractionHint(const std::string& Text, int32_t X, int32_t Y) {
   fInteractionHint = Text;
-  if (fHost) fHost->HostShowHint(Text, X, Y);
+  if (fView.fHost) fView.fHost->HostShowHint(Text, X, Y);
 }
 
 // ---------------------------------------------------------------- press
 
-void TZuzirIzView::SelectByClick(int32_t idx) {
-  const bool changed = SetCurrentLayerEx(idx, true, true, true);
-  if (changed) LayerNotify(fLayersCurrent, ielSelected);
-  Update();
+void TIEViewInteraction::SelectByClick(int32_t idx) {
+  const bool changed = fView.SetCurrentLayerEx(idx, true, true, true);
+  if (changed) fView.LayerNotify(fView.fLayersCurrent, ielSelected);
+  fView.Update();
   // SetCurrentLayerEx already told the listener when the layer changed.
-  if (!changed && fOnLayerSelectionChange) fOnLayerSelectionChange(this);
+  if (!changed && fView.fOnLayerSelectionChange) fView.fOnLayerSelectionChange(&fView);
 }
 
-int32_t TZuzirIzView::DuplicateLayerForDrag(int32_t idx) {
-  const TIELayer* src = Layers(idx);
-  std::unique_ptr<TIELayer> copy = CloneLayer(*src, this);
+int32_t TIEViewInteraction::DuplicateLayerForDrag(int32_t idx) {
+  const TIELayer* src = fView.Layers(idx);
+  std::unique_ptr<TIELayer> copy = fView.CloneLayer(*src, &fView);
   copy->SetGuid(NewGuid());
   copy->SetPosXD(src->PosXD() + 10);
   copy->SetPosYD(src->PosYD() + 10);
   const TIELayerKind kind = copy->Kind();
-  const int32_t at = LayersInsertLayer(idx + 1, std::move(copy));
-  if (fOnNewLayer) fOnNewLayer(this, at, kind);
-  fLayerListChanged = true;
-  fModified = true;
+  const int32_t at = fView.LayersInsertLayer(idx + 1, std::move(copy));
+  if (fView.fOnNewLayer) fView.fOnNewLayer(&fView, at, kind);
+  fView.fLayerListChanged = true;
+  fView.fModified = true;
   return at;
 }
 
-bool TZuzirIzView::LayersMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+bool TIEViewInteraction::LayersMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   fPredLX = X;
   fPredLY = Y;
   if (Button != mbLeft) return false;
-  if (fTextEditingLayer >= 0 && !(Shift & ssDouble)) LayersCancelEditor(true);
+  if (fView.fTextEditingLayer >= 0 && !(Shift & ssDouble)) fView.LayersCancelEditor(true);
   const TIEMouseInteractLayers ml = fMouseInteractLayers;
   const bool move = ml & ML(mlMoveLayers), resize = ml & ML(mlResizeLayers);
   if (!move && !resize) return false;
@@ -244,19 +302,18 @@ bool TZuzirIzView::LayersMouseDown(TMouseButton Button, TShiftState Shift, int32
     fDragStartY = l->PosYD();
     fDragStartW = l->WidthD();
     fDragStartH = l->HeightD();
-    fDragDownBX = XScr2Bmp(X);
-    fDragDownBY = YScr2Bmp(Y);
+    fDragDownBX = fView.XScr2Bmp(X);
+    fDragDownBY = fView.YScr2Bmp(Y);
     fMovResRotLayerStarted = false;
-    if (fHost) fHost->HostSetMouseCapture(true);
+    if (fView.fHost) fView.fHost->HostSetMouseCapture(true);
   };
 
   if (resize) {
     const TIEGrip g = GetGripAt(X, Y);
     if (IsResizeGrip(g)) {
       fLayerResizing = g;
-      fLyrResizingClientAreaBox = CurrentLayer()->ClientAreaBox();
-      startDrag(CurrentLayer());
-      LayerNotify(fLayersCurrent, ielBeginResizing);
+      startDrag(fView.CurrentLayer());
+      fView.LayerNotify(fView.fLayersCurrent, ielBeginResizing);
       return true;
     }
   }
@@ -266,32 +323,32 @@ bool TZuzirIzView::LayersMouseDown(TMouseButton Button, TShiftState Shift, int32
     return hit >= 0;
   }
   fMovingLayer = hit;
-  if (hit >= 0 && (Shift & ssCtrl) && HasLayerOption(loCtrlClickToCopy) &&
-      !HasLayerOption(loCtrlKeyToMultiSelect) && !Layers(hit)->Locked())
+  if (hit >= 0 && (Shift & ssCtrl) && fView.HasLayerOption(loCtrlClickToCopy) &&
+      !fView.HasLayerOption(loCtrlKeyToMultiSelect) && !fView.Layers(hit)->Locked())
     fMovingLayer = DuplicateLayerForDrag(hit);
   if (fMovingLayer < 0) {
     if (!(Shift & ssShift)) {
-      const bool changed = SetCurrentLayerEx(0, true, true, true);
-      if (changed) LayerNotify(0, ielSelected);
+      const bool changed = fView.SetCurrentLayerEx(0, true, true, true);
+      if (changed) fView.LayerNotify(0, ielSelected);
     }
     return false;
   }
   SelectByClick(fMovingLayer);
-  fMovingLayer = fLayersCurrent;
-  TIELayer* l = Layers(fMovingLayer);
+  fMovingLayer = fView.fLayersCurrent;
+  TIELayer* l = fView.Layers(fMovingLayer);
   fLayerMoved = false;
   startDrag(l);
-  LayerNotify(fMovingLayer, ielBeginMoving);
-  ArmDelayedQuality();
-  if (!l->Locked() && fHost) fHost->HostSetCursor(crIEMove);
+  fView.LayerNotify(fMovingLayer, ielBeginMoving);
+  fView.ArmDelayedQuality();
+  if (!l->Locked() && fView.fHost) fView.fHost->HostSetCursor(crIEMove);
   return true;
 }
 
 // ---------------------------------------------------------------- move
 
-int32_t TZuzirIzView::SizingCursorOf(TIEGrip g, const TIELayer& l) const {
+int32_t TIEViewInteraction::SizingCursorOf(TIEGrip g, const TIELayer& l) const {
   static constexpr double kGripAngle[] = {0, 315, 45, 135, 225, 270, 90, 0, 180};
-  double a = kGripAngle[g] - LayerFrameAngle(l);
+  double a = kGripAngle[g] - IELayerFrameAngle(l);
   a = std::fmod(a, 360.0);
   if (a < 0) a += 360.0;
   static constexpr int32_t kCursors[] = {crIESizeNS, crIESizeNESW, crIESizeWE, crIESizeNWSE};
@@ -300,9 +357,9 @@ int32_t TZuzirIzView::SizingCursorOf(TIEGrip g, const TIELayer& l) const {
   return kCursors[sector % 4];
 }
 
-void TZuzirIzView::LayerSnapPos(int32_t Layer, double& x, double& y) const {
-  if (!HasLayerOption(loSnapToPos) || fLayersSnapDistance < 6) return;
-  const TIELayer* l = Layers(Layer);
+void TIEViewInteraction::LayerSnapPos(int32_t Layer, double& x, double& y) const {
+  if (!fView.HasLayerOption(loSnapToPos) || fLayersSnapDistance < 6) return;
+  const TIELayer* l = fView.Layers(Layer);
   const double w = l->WidthD(), h = l->HeightD(), d = fLayersSnapDistance;
   double bestX = d + 1, bestY = d + 1, sx = x, sy = y;
   auto tryEdges = [&](double left, double top, double right, double bottom) {
@@ -317,32 +374,32 @@ void TZuzirIzView::LayerSnapPos(int32_t Layer, double& x, double& y) const {
       }
     }
   };
-  for (int32_t i = 0; i < LayersCount(); ++i) {
-    if (i == Layer || !Layers(i)->Visible()) continue;
-    const TIELayer* o = Layers(i);
+  for (int32_t i = 0; i < fView.LayersCount(); ++i) {
+    if (i == Layer || !fView.Layers(i)->Visible()) continue;
+    const TIELayer* o = fView.Layers(i);
     tryEdges(o->PosXD(), o->PosYD(), o->PosXD() + o->WidthD(), o->PosYD() + o->HeightD());
   }
   if (bestX <= d) x = sx;
   if (bestY <= d) y = sy;
 }
 
-void TZuzirIzView::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
-  TIELayer* moving = Layers(fMovingLayer);
+void TIEViewInteraction::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
+  TIELayer* moving = fView.Layers(fMovingLayer);
   if (moving->Locked()) return;
-  const double dx = XScr2Bmp(X) - XScr2Bmp(fPredLX);
-  const double dy = YScr2Bmp(Y) - YScr2Bmp(fPredLY);
-  const TIELayer* bg = Layers(0);
-  for (int32_t i = 0; i < LayersCount(); ++i) {
-    TIELayer* l = Layers(i);
+  const double dx = fView.XScr2Bmp(X) - fView.XScr2Bmp(fPredLX);
+  const double dy = fView.YScr2Bmp(Y) - fView.YScr2Bmp(fPredLY);
+  const TIELayer* bg = fView.Layers(0);
+  for (int32_t i = 0; i < fView.LayersCount(); ++i) {
+    TIELayer* l = fView.Layers(i);
     if (!l->Selected() || l->Locked()) continue;
     double nx = l->PosXD() + dx, ny = l->PosYD() + dy;
     LayerSnapPos(i, nx, ny);
-    if (HasLayerOption(loPreventOutOfBounds)) {
+    if (fView.HasLayerOption(loPreventOutOfBounds)) {
       nx = std::clamp(nx, bg->PosXD(), std::max(bg->PosXD(), bg->PosXD() + bg->WidthD() - l->WidthD()));
       ny = std::clamp(ny, bg->PosYD(), std::max(bg->PosYD(), bg->PosYD() + bg->HeightD() - l->HeightD()));
     }
     double w = l->WidthD(), h = l->HeightD();
-    if (fOnLayerMoveSize) fOnLayerMoveSize(this, i, ielMoving, nx, ny, w, h);
+    if (fView.fOnLayerMoveSize) fView.fOnLayerMoveSize(&fView, i, ielMoving, nx, ny, w, h);
     if (w != l->WidthD()) l->SetWidthD(w);
     if (h != l->HeightD()) l->SetHeightD(h);
     if (nx != l->PosXD() || ny != l->PosYD()) {
@@ -353,18 +410,18 @@ void TZuzirIzView::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
   }
   if (fSelectionOptions & SO(iesoCanScroll)) {
     // Follow the pointer out of the view.
-    const int32_t cw = ClientWidth(), ch = ClientHeight();
+    const int32_t cw = fView.ClientWidth(), ch = fView.ClientHeight();
     const int32_t sx = X < 0 ? X : (X >= cw ? X - cw + 1 : 0);
     const int32_t sy = Y < 0 ? Y : (Y >= ch ? Y - ch + 1 : 0);
-    if (sx != 0 || sy != 0) SetViewXY(fViewX + sx, fViewY + sy);
+    if (sx != 0 || sy != 0) fView.SetViewXY(fView.ViewX() + sx, fView.ViewY() + sy);
   }
   ShowInteractionHint("X:" + std::to_string(moving->PosX()) + "  Y:" + std::to_string(moving->PosY()),
                       X, Y);
-  Update();
-  LayerNotify(fMovingLayer, ielMoving);
+  fView.Update();
+  fView.LayerNotify(fMovingLayer, ielMoving);
 }
 
-bool TZuzirIzView::KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TShiftState Shift) const {
+bool TIEViewInteraction::KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TShiftState Shift) const {
   if (l.Kind() == ielkLine) return false;
   const bool corner = IsCornerGrip(g);
   switch (fLayersResizeAspectRatio) {
@@ -377,16 +434,16 @@ bool TZuzirIzView::KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TShiftSt
   return corner && l.AspectRatioLocked();
 }
 
-void TZuzirIzView::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
-  TIELayer* l = CurrentLayer();
+void TIEViewInteraction::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
+  TIELayer* l = fView.CurrentLayer();
   if (l->Locked()) return;
   const double W0 = fDragStartW, H0 = fDragStartH;
   if (!fMovResRotLayerStarted) {
     fLayersResizingAR = W0 > 0 ? H0 / W0 : 1;
     fMovResRotLayerStarted = true;
   }
-  const double ddx = XScr2Bmp(X) - fDragDownBX, ddy = YScr2Bmp(Y) - fDragDownBY;
-  const double a = LayerFrameAngle(*l) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  const double ddx = fView.XScr2Bmp(X) - fDragDownBX, ddy = fView.YScr2Bmp(Y) - fDragDownBY;
+  const double a = IELayerFrameAngle(*l) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
   // The pointer's travel in the layer's own (turned) frame.
   const double ldx = ddx * c - ddy * s, ldy = ddx * s + ddy * c;
 
@@ -426,37 +483,37 @@ void TZuzirIzView::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
   double nx = fDragStartX + rcx * W0 + turnX(ox, oy) - rcx * w - turnX(nxr, nyr);
   double ny = fDragStartY + rcy * H0 + turnY(ox, oy) - rcy * h - turnY(nxr, nyr);
 
-  if (fOnLayerMoveSize) fOnLayerMoveSize(this, fLayersCurrent, ielResizing, nx, ny, w, h);
+  if (fView.fOnLayerMoveSize) fView.fOnLayerMoveSize(&fView, fView.fLayersCurrent, ielResizing, nx, ny, w, h);
   // Size first: a line rescales its points, then the position shifts them.
   l->SetWidthD(w);
   l->SetHeightD(h);
   l->SetPosXD(nx);
   l->SetPosYD(ny);
   ShowInteractionHint(std::to_string(l->Width()) + " x " + std::to_string(l->Height()), X, Y);
-  Update();
-  LayerNotify(fLayersCurrent, ielResizing);
+  fView.Update();
+  fView.LayerNotify(fView.fLayersCurrent, ielResizing);
 }
 
-void TZuzirIzView::LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (LayersCount() == 0) return;
-  if (fMovingLayer >= 0 && fMovingLayer < LayersCount()) {
+void TIEViewInteraction::LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (fView.LayersCount() == 0) return;
+  if (fMovingLayer >= 0 && fMovingLayer < fView.LayersCount()) {
     MoveStep(Shift, X, Y);
   } else if (fLayerResizing != ieNone) {
     ResizeStep(Shift, X, Y);
-  } else if (!fMouseDown && LayersEditingMode()) {
+  } else if (!fMouseDown && fView.LayerEditingMode()) {
     const bool transp = fSelectionOptions & SO(iesoSelectTranspLayers);
     const TIEGrip g = GetGripAt(X, Y);
     int32_t cursor = crDefault;
     if (IsResizeGrip(g)) {
-      cursor = SizingCursorOf(g, *CurrentLayer());
+      cursor = SizingCursorOf(g, *fView.CurrentLayer());
     } else if (fMouseInteractLayers & ML(mlMoveLayers)) {
       const int32_t idx = FindLayerAt(X, Y, transp, true);
-      if (idx >= 0 && !Layers(idx)->Locked()) cursor = crIEMove;
+      if (idx >= 0 && !fView.Layers(idx)->Locked()) cursor = crIEMove;
     }
-    if (fHost) fHost->HostSetCursor(cursor);
-    if ((fOnLayerNotify || fOnLayerNotifyEx) && LayersCount() >= 2) {
+    if (fView.fHost) fView.fHost->HostSetCursor(cursor);
+    if ((fView.fOnLayerNotify || fView.fOnLayerNotifyEx) && fView.LayersCount() >= 2) {
       const int32_t idx = FindLayerAt(X, Y, transp, true);
-      if (idx >= 0) LayerNotify(idx, ielMouseOver);
+      if (idx >= 0) fView.LayerNotify(idx, ielMouseOver);
     }
   }
   fPredLX = X;
@@ -465,81 +522,49 @@ void TZuzirIzView::LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 // ---------------------------------------------------------------- release
 
-void TZuzirIzView::LayersMouseUp(TMouseButton Button, TShiftState /*Shift*/, int32_t X, int32_t Y) {
-  if (LayersCount() == 0) return;
+void TIEViewInteraction::LayersMouseUp(TMouseButton Button, TShiftState /*Shift*/, int32_t X, int32_t Y) {
+  if (fView.LayersCount() == 0) return;
   if (!fInteractionHint.empty()) ShowInteractionHint({}, X, Y);
-  if ((fOnLayerNotify || fOnLayerNotifyEx) && Button != mbMiddle) {
+  if ((fView.fOnLayerNotify || fView.fOnLayerNotifyEx) && Button != mbMiddle) {
     const int32_t idx = FindLayerAt(X, Y, fSelectionOptions & SO(iesoSelectTranspLayers), true);
-    if (idx >= 0) LayerNotify(idx, Button == mbLeft ? ielLeftClicked : ielRightClicked);
+    if (idx >= 0) fView.LayerNotify(idx, Button == mbLeft ? ielLeftClicked : ielRightClicked);
   }
   if (fMovingLayer >= 0) {
     const int32_t m = fMovingLayer;
     fMovingLayer = -1;
-    if (fHost) {
-      fHost->HostSetMouseCapture(false);
-      fHost->HostSetCursor(crDefault);
+    if (fView.fHost) {
+      fView.fHost->HostSetMouseCapture(false);
+      fView.fHost->HostSetCursor(crDefault);
     }
-    if (fLayerMoved) LayerNotify(m, ielMoved);
+    if (fLayerMoved) fView.LayerNotify(m, ielMoved);
     fLayerMoved = false;
-    Update();
+    fView.Update();
   }
   if (fLayerResizing != ieNone) {
     fLayerResizing = ieNone;
-    if (fHost) fHost->HostSetMouseCapture(false);
-    if (X != fMouseDownX || Y != fMouseDownY) LayerNotify(fLayersCurrent, ielResized);
-    Update();
+    if (fView.fHost) fView.fHost->HostSetMouseCapture(false);
+    if (X != fMouseDownX || Y != fMouseDownY) fView.LayerNotify(fView.fLayersCurrent, ielResized);
+    fView.Update();
   }
 }
 
 // ---------------------------------------------------------------- double click and text editing
 
-void TZuzirIzView::MouseDblClick(TShiftState Shift, int32_t X, int32_t Y) {
+void TIEViewInteraction::MouseDblClick(TShiftState Shift, int32_t X, int32_t Y) {
   const int32_t idx = FindLayerAt(X, Y, fSelectionOptions & SO(iesoSelectTranspLayers), false);
   if (idx >= 0) {
-    TIELayer* l = Layers(idx);
-    if (l->SupportsFeature(ielfTextEditing) && !HasLayerOption(loDisableTextEditOnDblClick)) {
-      LayersActivateTextEditor(idx);
-    } else if (HasLayerOption(loPropsOnDblClick) && fOnLayerProperties) {
-      fOnLayerProperties(this, idx);
+    TIELayer* l = fView.Layers(idx);
+    if (l->SupportsFeature(ielfTextEditing) && !fView.HasLayerOption(loDisableTextEditOnDblClick)) {
+      fView.LayersActivateTextEditor(idx);
+    } else if (fView.HasLayerOption(loPropsOnDblClick) && fView.fOnLayerProperties) {
+      fView.fOnLayerProperties(&fView, idx);
     }
-    LayerNotify(idx, ielDblClicked);
+    fView.LayerNotify(idx, ielDblClicked);
   }
   if (fMouseInteractGeneral & MI(miDblClickZoom)) {
-    if (Shift & (ssShift | ssCtrl)) ZoomOut(false, X, Y);
-    else ZoomIn(false, X, Y);
+    if (Shift & (ssShift | ssCtrl)) fView.ZoomOut(false, X, Y);
+    else fView.ZoomIn(false, X, Y);
   }
-}
-
-bool TZuzirIzView::LayersActivateTextEditor(int32_t LayerIndex) {
-  if (!fHost || LayerIndex < 0 || LayerIndex >= LayersCount()) return false;
-  auto* t = dynamic_cast<TIETextLayer*>(Layers(LayerIndex));
-  if (!t || !t->SupportsFeature(ielfTextEditing)) return false;
-  if (fTextEditingLayer >= 0) LayersCancelEditor(true);
-  fTextEditingLayer = LayerIndex;
-  // The editor shows the text as large as the layer draws it.
-  TIEFont font = *t->Font();
-  font.Size = std::max(1, IERound(font.Size * fZoomD100Y));
-  fHost->HostShowTextEditor(t->ClientAreaBox(), t->Text(), font);
-  Update();
-  return true;
-}
-
-void TZuzirIzView::LayersCancelEditor(bool SaveChanges) {
-  if (fTextEditingLayer < 0) return;
-  const int32_t idx = fTextEditingLayer;
-  const std::string text = fHost ? fHost->HostTextEditorText() : std::string();
-  if (fHost) fHost->HostHideTextEditor();
-  fTextEditingLayer = -1;
-  if (SaveChanges && idx < LayersCount()) {
-    if (auto* t = dynamic_cast<TIETextLayer*>(Layers(idx))) t->SetText(text);
-    LayerNotify(idx, ielEdited);
-  }
-  if (fHost) fHost->HostSetFocus();
-  Update();
-}
-
-void TZuzirIzView::OwnerActivateTextEditor(TIELayer* layer) {
-  LayersActivateTextEditor(OwnerIndexOf(layer));
 }
 
 }  // namespace zz
