@@ -1,17 +1,18 @@
 // The OpenRaster reader past the ZIP checks: the input becomes stack.xml of
 // a valid archive (with two valid layer pictures it may name), and, with its
 // PNG CRCs made right, the picture of a layer under a valid stack.xml. Loads
-// use the application's limits.
+// go through the layered-file interface with the application's limits.
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "document/ie_exception.h"
 #include "document/layer_stack.h"
 #include "fuzz_inputs.h"
 #include "imageio/codecs/codecs.h"
+#include "imageio/file_types.h"
+#include "imageio/layered_format.h"
 #include "layers/layer_factory.h"
-#include "openraster/openraster.h"
 
 namespace {
 
@@ -26,16 +27,22 @@ std::vector<uint8_t> SmallPng(int w, int h) {
   return out;
 }
 
+// Through the layered-file interface, with the application's limits.
 void Load(const std::vector<uint8_t>& zip) {
+  const TIELayeredFormat& format = *IELayeredFormatOf(ioOpenRaster);
   try {
     TIELayerStack stack(DefaultLayerFactory());
     stack.IEBitmap()->Allocate(4, 4, TColor(0xFFFFFF), 255);
-    if (LoadOpenRaster(zip.data(), zip.size(), stack)) {
+    TIOParams params;
+    if (format.Load(zip.data(), zip.size(), stack, false, params, {})) {
       if (stack.LayersCount() < 1) std::abort();
       std::vector<uint8_t> again;
-      SaveOpenRaster(stack, again);
+      TIOParams out;
+      format.Save(stack, again, false, out, {});
+    } else if (params.ErrorReason.empty()) {
+      std::abort();  // a failure always says why
     }
-  } catch (const EIEException&) {
+  } catch (const std::exception&) {
   }
 }
 

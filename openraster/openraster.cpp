@@ -14,6 +14,7 @@
 #include "document/ie_math.h"
 #include "document/layer_flatten.h"
 #include "document/layer_stack.h"
+#include "document/pixel_budget.h"
 #include "imageio/codecs/codecs.h"
 #include "openraster/xml_reader.h"
 
@@ -444,14 +445,23 @@ bool DecodeLayerPng(const std::vector<uint8_t>& png, TIEBitmap& pic) {
   return !pic.IsEmpty();
 }
 
+// A canvas-sized picture is flattened work: the document pixel budget is
+// asked before it is allocated, so a tiny file declaring a huge canvas fails
+// at once.
+bool CanvasWithinBudget(int32_t w, int32_t h, std::string& excess) {
+  excess = IEPixelBudgetExcess(w, h);
+  return excess.empty();
+}
+
 // The bottom layer grown to the canvas when it does not cover it exactly.
-bool FitBackground(TIEBitmap& pic, TLayerIn& l, int32_t w, int32_t h) {
+bool FitBackground(TIEBitmap& pic, TLayerIn& l, int32_t w, int32_t h, std::string& excess) {
   if (l.X == 0 && l.Y == 0 && pic.Width() == w && pic.Height() == h) return true;
+  if (!CanvasWithinBudget(w, h, excess)) return false;
   TIEBitmap canvas;
   if (!canvas.Allocate(w, h, ie24RGB, double(clNone), 255)) return false;
   pic.MergeWithAlpha(canvas, int(l.X), int(l.Y), pic.Width(), pic.Height(), 255, rfNone, ielNormal,
                      false);
-  pic.Assign(canvas);
+  pic.SwapContent(canvas);  // no second canvas-sized copy
   l.X = l.Y = 0;
   return !pic.IsEmpty();
 }
@@ -545,7 +555,8 @@ void Commit(TIELayerStack& Doc, std::vector<std::unique_ptr<TIELayer>>& layers) 
   Doc.Repaint();
 }
 
-bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpenRasterLimits& lim) {
+bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpenRasterLimits& lim,
+              std::string& excess) {
   if (!TryOpenRaster(data, size)) return false;
   TZipPtr za = OpenArchive(data, size);
   if (!za) return false;
@@ -577,7 +588,7 @@ bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpe
     TLayerIn& l = list[i];
     auto pic = std::make_unique<TIEBitmap>();
     if (!pictures.Read(l, *pic, 0)) return false;
-    if (i == 0 && !FitBackground(*pic, l, w, h)) return false;
+    if (i == 0 && !FitBackground(*pic, l, w, h, excess)) return false;
     auto layer = Doc.Factory().CreateImageLayer(nullptr, std::move(pic));
     layer->SetPosXD(l.X);
     layer->SetPosYD(l.Y);
@@ -593,6 +604,7 @@ bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpe
   }
   if (layers.empty()) {
     // An empty stack is a blank canvas.
+    if (!CanvasWithinBudget(w, h, excess)) return false;
     auto pic = std::make_unique<TIEBitmap>();
     if (!pic->Allocate(w, h, ie24RGB, double(clNone), 255)) return false;
     layers.push_back(Doc.Factory().CreateImageLayer(nullptr, std::move(pic)));
@@ -622,12 +634,16 @@ bool TryOpenRaster(const uint8_t* data, size_t size) {
 }
 
 bool LoadOpenRaster(const uint8_t* data, size_t size, TIELayerStack& Doc,
-                    const TIEOpenRasterLimits& Limits) {
+                    const TIEOpenRasterLimits& Limits, std::string* Excess) {
+  std::string excess;
+  bool ok = false;
   try {
-    return LoadInto(data, size, Doc, Limits);
+    ok = LoadInto(data, size, Doc, Limits, excess);
   } catch (const std::exception&) {
-    return false;  // the document is replaced only at the very end
+    ok = false;  // the document is replaced only at the very end
   }
+  if (Excess) *Excess = ok ? std::string() : excess;
+  return ok;
 }
 
 bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out) {

@@ -12,13 +12,15 @@
 // opacity and visibility applied to its layers; any other group becomes one
 // image layer holding the group's own composite, named after it. The
 // bottom-most layer is the background, layer 0; a bottom layer that does not
-// cover the canvas is placed on a transparent canvas-sized background, and
+// cover the canvas is placed on a transparent canvas-sized background (a
+// canvas within the document pixel budget), and
 // the layers above are Cropped to it, so the document shows the canvas of
 // stack.xml as every reader of the format does.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document/raster_image.h"
@@ -42,8 +44,11 @@ struct TIEOpenRasterLimits {
 // when a layer cannot be rendered or encoded.
 bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out);
 // Replaces Doc's layers with the file's; false, Doc unchanged, on any fault.
+// A canvas the load would have to allocate beyond the document pixel budget
+// is refused before it is; Excess (when given) then receives the budget's
+// words, and is empty after any other outcome.
 bool LoadOpenRaster(const uint8_t* data, size_t size, TIELayerStack& Doc,
-                    const TIEOpenRasterLimits& Limits = {});
+                    const TIEOpenRasterLimits& Limits = {}, std::string* Excess = nullptr);
 
 // The "mimetype" entry stored first, holding "image/openraster".
 bool TryOpenRaster(const uint8_t* data, size_t size);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 #include "openraster/openraster.h"
 
@@ -25,17 +26,15 @@ bool TIEOpenRasterFormat::Detect(const uint8_t* Data, size_t Size) const {
 bool TIEOpenRasterFormat::Load(const uint8_t* Data, size_t Size, TIELayerStack& Stack, bool Append,
                                TIOParams& Params, const TIELayeredProgress& Progress) const {
   try {
-    if (!Append) {
-      if (!LoadOpenRaster(Data, Size, Stack)) {
-        Params.SetError(ioeDamaged, "the file is damaged (OpenRaster: its layers cannot be read)");
-        return false;
-      }
-    } else {
-      TIELayerStack file(Stack.Factory());
-      if (!LoadOpenRaster(Data, Size, file)) {
-        Params.SetError(ioeDamaged, "the file is damaged (OpenRaster: its layers cannot be read)");
-        return false;
-      }
+    TIELayerStack file(Stack.Factory());
+    TIELayerStack& into = Append ? file : Stack;
+    std::string excess;
+    if (!LoadOpenRaster(Data, Size, into, {}, &excess)) {
+      if (!excess.empty()) Params.SetError(ioeNoMemory, excess);
+      else Params.SetError(ioeDamaged, "the file is damaged (OpenRaster: its layers cannot be read)");
+      return false;
+    }
+    if (Append) {
       std::vector<std::unique_ptr<TIELayer>> added;
       for (int32_t i = 0; i < file.LayersCount(); ++i) added.push_back(Stack.CloneLayer(*file.Layers(i), &Stack));
       for (auto& l : added) Stack.LayersInsertLayer(Stack.LayersCount(), std::move(l));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/global_settings.h"
 #include "document/ie_exception.h"
 #include "document/layer_stack.h"
 #include "imageio/codecs/codecs.h"
@@ -562,6 +563,58 @@ TEST_F(OpenRaster, IORoutesTheTypeToItsLayeredFormat) {
   ASSERT_EQ(back.LayersCount(), 8);
   EXPECT_EQ(back.Layers(7)->Name(), "top");
   EXPECT_EQ(back.Layers(3)->Name(), "top");
+}
+
+// A tiny file declaring a huge canvas: the canvas-sized background it would
+// need is refused by the document pixel budget before it is allocated, with
+// the budget's words; a bottom layer that covers the canvas needs no growing.
+TEST_F(OpenRaster, ACanvasGrownBeyondThePixelBudgetIsRefusedBeforeItIsAllocated) {
+  struct BudgetGuard {
+    int64_t saved = IEGlobalSettings().MaxDocumentPixels;
+    ~BudgetGuard() { IEGlobalSettings().MaxDocumentPixels = saved; }
+  } guard;
+  TIEBitmap dot, full;
+  MakePicture(dot, 1, 1, 0, true);
+  MakePicture(full, 40, 30, 0, true);
+  const auto ora = [](int w, int h, const std::string& layers, std::vector<Entry> pics) {
+    return OraOf("<image w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) + "\"><stack>" + layers +
+                     "</stack></image>",
+                 std::move(pics));
+  };
+  const std::string dotLayer = "<layer src=\"d.png\"/>", fullLayer = "<layer src=\"f.png\"/>";
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int64_t budget;
+    std::string excess;  // "" = loads
+  } cases[] = {
+      {"a dot on 20000 x 20000", ora(20000, 20000, dotLayer, {{"d.png", Png(dot)}}), 256'000'000,
+       "the document's canvas is 20000 \u00D7 20000 (400 megapixels), above the limit of 256 megapixels"},
+      {"no layers on 20000 x 20000", ora(20000, 20000, "", {}), 256'000'000,
+       "the document's canvas is 20000 \u00D7 20000 (400 megapixels), above the limit of 256 megapixels"},
+      {"a dot on 40 x 30 at the limit", ora(40, 30, dotLayer, {{"d.png", Png(dot)}}), 1200, ""},
+      {"a dot on 40 x 30 above it", ora(40, 30, dotLayer, {{"d.png", Png(dot)}}), 1000,
+       "the document's canvas is 40 \u00D7 30 (0.0012 megapixels), above the limit of 0.001 megapixels"},
+      {"a covering layer above it", ora(40, 30, fullLayer, {{"f.png", Png(full)}}), 1000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IEGlobalSettings().MaxDocumentPixels = c.budget;
+    MakePicture(*doc.IEBitmap(), 8, 6);
+    const Snapshot before(doc);
+    StackHost host(doc);
+    TZuzirIzIO io(&host);
+    const bool ok = io.LoadFromBuffer(c.file.data(), c.file.size(), ioOpenRaster);
+    if (c.excess.empty()) {
+      EXPECT_TRUE(ok) << io.LastError();
+      EXPECT_EQ(doc.Layers(0)->Width(), 40);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(io.LastError(), c.excess);
+    EXPECT_EQ(io.LastErrorKind(), ioeNoMemory);
+    before.ExpectSame(doc);
+  }
 }
 
 TEST_F(OpenRaster, APictureWithoutAStackIsSavedAsOneLayer) {
