@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alpha_layers_document.h"
 #include "daz/container.h"
 #include "daz/stream.h"
 #include "imageio/atomic_file.h"
@@ -45,36 +46,7 @@ int kW = 4096, kH = 3072;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-void Paint(TIEBitmap& b, uint32_t seed) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* r = b.GetScanline(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int n = int(seed >> 29);
-      r[3 * x] = uint8_t((x / 8 + n + int(seed & 7) * 3) & 0xFF);
-      r[3 * x + 1] = uint8_t((y / 6 + n) & 0xFF);
-      r[3 * x + 2] = uint8_t(((x + y) / 16 + n) & 0xFF);
-    }
-  }
-}
-
-std::unique_ptr<zz::TIELayerStack> MakeDocument() {
-  auto s = std::make_unique<zz::TIELayerStack>(zz::DefaultLayerFactory());
-  s->IEBitmap()->Allocate(kW, kH, zz::ie24RGB);
-  Paint(*s->IEBitmap(), 1);
-  for (int i = 0; i < kLayers; ++i) {
-    const int32_t l = s->LayersAdd(zz::ielkImage, 0, 0, kW, kH);
-    TIEBitmap& b = *s->Layers(l)->GetBitmap();
-    b.Allocate(kW, kH, zz::ie24RGB);
-    Paint(b, 7u + uint32_t(i));
-    TIEBitmap* a = b.AlphaChannel();
-    for (int y = 0; y < kH; ++y) {
-      uint8_t* r = a->GetScanline(y);
-      for (int x = 0; x < kW; ++x) r[x] = uint8_t(((x + 97 * i) / 16 + (y / 24)) * 3 & 0x7F);  // under half
-    }
-  }
-  return s;
-}
+std::unique_ptr<zz::TIELayerStack> MakeDocument() { return zz::bench::MakeLayeredDocument(kW, kH, kLayers); }
 
 bool WriteFiles(const std::string& dir) {
   auto doc = MakeDocument();
