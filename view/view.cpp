@@ -38,7 +38,7 @@ constexpr TIEMouseInteract kMeasuringInteractions = MI(miMeasureLength) | MI(miM
 }  // namespace
 
 TZuzirIzView::TZuzirIzView(TIELayerFactory& Factory)
-    : TIEViewport(Factory),
+    : TIEZoomView(Factory),
       fPainter(std::make_unique<TIEViewPainter>(*this)),
       fInteraction(std::make_unique<TIEViewInteraction>(*this)),
       fKeys(std::make_unique<TIEViewKeys>(*this)) {

@@ -1,5 +1,6 @@
 // TZuzirIzView: the document view. The viewport (view/viewport.h) gives the
-// stack a host, zoom, fitting, scrolling and the coordinate mapping; the view
+// stack a host, scrolling and the coordinate mapping, the zoom view
+// (view/zoom_view.h) zoom, fitting and the delayed full-quality redraw; the view
 // adds the back buffer and its painter (view/view_painter.h), the mouse and
 // key interaction (view/view_interaction.h, view/layer_keys.h), in-place text
 // editing, the clipboard, the notifications and the document's services.
@@ -16,7 +17,7 @@
 #include "view/interaction_types.h"
 #include "view/layer_clipboard.h"
 #include "view/view_events.h"
-#include "view/viewport.h"
+#include "view/zoom_view.h"
 
 namespace zz {
 
@@ -27,7 +28,7 @@ class TIEViewPainter;
 class TIEViewInteraction;
 class TIEViewKeys;
 
-class TZuzirIzView : public TIEViewport, public TIEViewEvents {
+class TZuzirIzView : public TIEZoomView, public TIEViewEvents {
  public:
   explicit TZuzirIzView(TIELayerFactory& Factory);
   TZuzirIzView();  // with the factory of layers/

@@ -61,14 +61,14 @@ bool Inside(const TRect& r, int32_t x, int32_t y) {
 void TIEViewInteraction::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TIEViewHost* host = fView.fHost;
   if (host) host->HostSetFocus();
-  fMouseDown = true;
-  fMouseDownX = X;
-  fMouseDownY = Y;
-  fMouseDownViewX = fView.ViewX();
-  fMouseDownViewY = fView.ViewY();
+  fDrag.Down = true;
+  fDrag.DownX = X;
+  fDrag.DownY = Y;
+  fDrag.DownViewX = fView.ViewX();
+  fDrag.DownViewY = fView.ViewY();
   if (LayersMouseDown(Button, Shift, X, Y)) return;
   if (Button == mbLeft && (fMouseInteractGeneral & MI(miScroll))) {
-    fDragScrolling = true;
+    fDrag.Scrolling = true;
     if (host) {
       host->HostSetMouseCapture(true);
       host->HostSetCursor(crIEHandScroll);
@@ -78,24 +78,24 @@ void TIEViewInteraction::MouseDown(TMouseButton Button, TShiftState Shift, int32
 
 void TIEViewInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   LayersMouseMove(Shift, X, Y);
-  if (!fDragScrolling || !(Shift & ssLeft)) return;
-  fView.SetViewXY(fMouseDownViewX - Trunc((X - fMouseDownX) * fMouseScrollRate),
-                  fMouseDownViewY - Trunc((Y - fMouseDownY) * fMouseScrollRate));
+  if (!fDrag.Scrolling || !(Shift & ssLeft)) return;
+  fView.SetViewXY(fDrag.DownViewX - Trunc((X - fDrag.DownX) * fMouseScrollRate),
+                  fDrag.DownViewY - Trunc((Y - fDrag.DownY) * fMouseScrollRate));
 }
 
 void TIEViewInteraction::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TIEViewHost* host = fView.fHost;
-  const bool wasDown = fMouseDown;
-  fMouseDown = false;
+  const bool wasDown = fDrag.Down;
+  fDrag.Down = false;
   LayersMouseUp(Button, Shift, X, Y);
-  if (fDragScrolling) {
-    fDragScrolling = false;
+  if (fDrag.Scrolling) {
+    fDrag.Scrolling = false;
     if (host) {
       host->HostSetMouseCapture(false);
       host->HostSetCursor(crDefault);
     }
   }
-  if (!wasDown || X != fMouseDownX || Y != fMouseDownY || !(fMouseInteractGeneral & MI(miZoom)))
+  if (!wasDown || X != fDrag.DownX || Y != fDrag.DownY || !(fMouseInteractGeneral & MI(miZoom)))
     return;
   const bool ctrl = (Shift & ssCtrl) != 0;
   const bool popup = host && host->HostHasPopupMenu();
@@ -171,13 +171,13 @@ void TIEViewInteraction::SetMouseInteractLayers(TIEMouseInteractLayers v) {
 }
 
 void TIEViewInteraction::Cancel() {
-  const bool dragging = fMovingLayer >= 0 || fLayerResizing != ieNone || fDragScrolling;
-  fMovingLayer = -1;
-  fLayerResizing = ieNone;
-  fLayerMoved = false;
-  fMovResRotLayerStarted = false;
-  fDragScrolling = false;
-  fMouseDown = false;
+  const bool dragging = fDrag.MovingLayer >= 0 || fDrag.Resizing != ieNone || fDrag.Scrolling;
+  fDrag.MovingLayer = -1;
+  fDrag.Resizing = ieNone;
+  fDrag.Moved = false;
+  fDrag.Started = false;
+  fDrag.Scrolling = false;
+  fDrag.Down = false;
   if (!fInteractionHint.empty()) ShowInteractionHint({}, 0, 0);
   if (fView.fHost) {
     if (dragging) fView.fHost->HostSetMouseCapture(false);
@@ -288,8 +288,8 @@ int32_t TIEViewInteraction::DuplicateLayerForDrag(int32_t idx) {
 }
 
 bool TIEViewInteraction::LayersMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  fPredLX = X;
-  fPredLY = Y;
+  fDrag.LastX = X;
+  fDrag.LastY = Y;
   if (Button != mbLeft) return false;
   if (fView.fTextEditingLayer >= 0 && !(Shift & ssDouble)) fView.LayersCancelEditor(true);
   const TIEMouseInteractLayers ml = fMouseInteractLayers;
@@ -298,20 +298,20 @@ bool TIEViewInteraction::LayersMouseDown(TMouseButton Button, TShiftState Shift,
   const bool transp = fSelectionOptions & SO(iesoSelectTranspLayers);
 
   auto startDrag = [&](TIELayer* l) {
-    fDragStartX = l->PosXD();
-    fDragStartY = l->PosYD();
-    fDragStartW = l->WidthD();
-    fDragStartH = l->HeightD();
-    fDragDownBX = fView.XScr2Bmp(X);
-    fDragDownBY = fView.YScr2Bmp(Y);
-    fMovResRotLayerStarted = false;
+    fDrag.StartX = l->PosXD();
+    fDrag.StartY = l->PosYD();
+    fDrag.StartW = l->WidthD();
+    fDrag.StartH = l->HeightD();
+    fDrag.DownBX = fView.XScr2Bmp(X);
+    fDrag.DownBY = fView.YScr2Bmp(Y);
+    fDrag.Started = false;
     if (fView.fHost) fView.fHost->HostSetMouseCapture(true);
   };
 
   if (resize) {
     const TIEGrip g = GetGripAt(X, Y);
     if (IsResizeGrip(g)) {
-      fLayerResizing = g;
+      fDrag.Resizing = g;
       startDrag(fView.CurrentLayer());
       fView.LayerNotify(fView.fLayersCurrent, ielBeginResizing);
       return true;
@@ -322,23 +322,23 @@ bool TIEViewInteraction::LayersMouseDown(TMouseButton Button, TShiftState Shift,
     if (hit >= 0) SelectByClick(hit);
     return hit >= 0;
   }
-  fMovingLayer = hit;
+  fDrag.MovingLayer = hit;
   if (hit >= 0 && (Shift & ssCtrl) && fView.HasLayerOption(loCtrlClickToCopy) &&
       !fView.HasLayerOption(loCtrlKeyToMultiSelect) && !fView.Layers(hit)->Locked())
-    fMovingLayer = DuplicateLayerForDrag(hit);
-  if (fMovingLayer < 0) {
+    fDrag.MovingLayer = DuplicateLayerForDrag(hit);
+  if (fDrag.MovingLayer < 0) {
     if (!(Shift & ssShift)) {
       const bool changed = fView.SetCurrentLayerEx(0, true, true, true);
       if (changed) fView.LayerNotify(0, ielSelected);
     }
     return false;
   }
-  SelectByClick(fMovingLayer);
-  fMovingLayer = fView.fLayersCurrent;
-  TIELayer* l = fView.Layers(fMovingLayer);
-  fLayerMoved = false;
+  SelectByClick(fDrag.MovingLayer);
+  fDrag.MovingLayer = fView.fLayersCurrent;
+  TIELayer* l = fView.Layers(fDrag.MovingLayer);
+  fDrag.Moved = false;
   startDrag(l);
-  fView.LayerNotify(fMovingLayer, ielBeginMoving);
+  fView.LayerNotify(fDrag.MovingLayer, ielBeginMoving);
   fView.ArmDelayedQuality();
   if (!l->Locked() && fView.fHost) fView.fHost->HostSetCursor(crIEMove);
   return true;
@@ -384,10 +384,10 @@ void TIEViewInteraction::LayerSnapPos(int32_t Layer, double& x, double& y) const
 }
 
 void TIEViewInteraction::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
-  TIELayer* moving = fView.Layers(fMovingLayer);
+  TIELayer* moving = fView.Layers(fDrag.MovingLayer);
   if (moving->Locked()) return;
-  const double dx = fView.XScr2Bmp(X) - fView.XScr2Bmp(fPredLX);
-  const double dy = fView.YScr2Bmp(Y) - fView.YScr2Bmp(fPredLY);
+  const double dx = fView.XScr2Bmp(X) - fView.XScr2Bmp(fDrag.LastX);
+  const double dy = fView.YScr2Bmp(Y) - fView.YScr2Bmp(fDrag.LastY);
   const TIELayer* bg = fView.Layers(0);
   for (int32_t i = 0; i < fView.LayersCount(); ++i) {
     TIELayer* l = fView.Layers(i);
@@ -405,7 +405,7 @@ void TIEViewInteraction::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
     if (nx != l->PosXD() || ny != l->PosYD()) {
       l->SetPosXD(nx);
       l->SetPosYD(ny);
-      fLayerMoved = true;
+      fDrag.Moved = true;
     }
   }
   if (fSelectionOptions & SO(iesoCanScroll)) {
@@ -418,7 +418,7 @@ void TIEViewInteraction::MoveStep(TShiftState /*Shift*/, int32_t X, int32_t Y) {
   ShowInteractionHint("X:" + std::to_string(moving->PosX()) + "  Y:" + std::to_string(moving->PosY()),
                       X, Y);
   fView.Update();
-  fView.LayerNotify(fMovingLayer, ielMoving);
+  fView.LayerNotify(fDrag.MovingLayer, ielMoving);
 }
 
 bool TIEViewInteraction::KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TShiftState Shift) const {
@@ -437,18 +437,18 @@ bool TIEViewInteraction::KeepRatioWhileResizing(const TIELayer& l, TIEGrip g, TS
 void TIEViewInteraction::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
   TIELayer* l = fView.CurrentLayer();
   if (l->Locked()) return;
-  const double W0 = fDragStartW, H0 = fDragStartH;
-  if (!fMovResRotLayerStarted) {
-    fLayersResizingAR = W0 > 0 ? H0 / W0 : 1;
-    fMovResRotLayerStarted = true;
+  const double W0 = fDrag.StartW, H0 = fDrag.StartH;
+  if (!fDrag.Started) {
+    fDrag.AspectRatio = W0 > 0 ? H0 / W0 : 1;
+    fDrag.Started = true;
   }
-  const double ddx = fView.XScr2Bmp(X) - fDragDownBX, ddy = fView.YScr2Bmp(Y) - fDragDownBY;
+  const double ddx = fView.XScr2Bmp(X) - fDrag.DownBX, ddy = fView.YScr2Bmp(Y) - fDrag.DownBY;
   const double a = IELayerFrameAngle(*l) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
   // The pointer's travel in the layer's own (turned) frame.
   const double ldx = ddx * c - ddy * s, ldy = ddx * s + ddy * c;
 
-  TIEGrip g = fLayerResizing;
-  const bool keep = KeepRatioWhileResizing(*l, g, Shift) && fLayersResizingAR > 0;
+  TIEGrip g = fDrag.Resizing;
+  const bool keep = KeepRatioWhileResizing(*l, g, Shift) && fDrag.AspectRatio > 0;
   const bool vertSide = g == ieTopSide || g == ieBottomSide;
   if (keep) {
     // A side grip drags the adjacent corner.
@@ -463,7 +463,7 @@ void TIEViewInteraction::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
   const bool B = g == ieBottomLeft || g == ieBottomRight || g == ieBottomSide;
   double w = W0 + (R ? ldx : L ? -ldx : 0);
   double h = H0 + (B ? ldy : T ? -ldy : 0);
-  const double ar = fLayersResizingAR;
+  const double ar = fDrag.AspectRatio;
   if (keep) {
     if (vertSide) w = h / ar;
     else h = w * ar;
@@ -480,8 +480,8 @@ void TIEViewInteraction::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
   auto turnY = [&](double x, double y) { return -x * s + y * c; };
   const double ox = ax * W0 - rcx * W0, oy = ay * H0 - rcy * H0;
   const double nxr = ax * w - rcx * w, nyr = ay * h - rcy * h;
-  double nx = fDragStartX + rcx * W0 + turnX(ox, oy) - rcx * w - turnX(nxr, nyr);
-  double ny = fDragStartY + rcy * H0 + turnY(ox, oy) - rcy * h - turnY(nxr, nyr);
+  double nx = fDrag.StartX + rcx * W0 + turnX(ox, oy) - rcx * w - turnX(nxr, nyr);
+  double ny = fDrag.StartY + rcy * H0 + turnY(ox, oy) - rcy * h - turnY(nxr, nyr);
 
   if (fView.fOnLayerMoveSize) fView.fOnLayerMoveSize(&fView, fView.fLayersCurrent, ielResizing, nx, ny, w, h);
   // Size first: a line rescales its points, then the position shifts them.
@@ -496,11 +496,11 @@ void TIEViewInteraction::ResizeStep(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TIEViewInteraction::LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (fView.LayersCount() == 0) return;
-  if (fMovingLayer >= 0 && fMovingLayer < fView.LayersCount()) {
+  if (fDrag.MovingLayer >= 0 && fDrag.MovingLayer < fView.LayersCount()) {
     MoveStep(Shift, X, Y);
-  } else if (fLayerResizing != ieNone) {
+  } else if (fDrag.Resizing != ieNone) {
     ResizeStep(Shift, X, Y);
-  } else if (!fMouseDown && fView.LayerEditingMode()) {
+  } else if (!fDrag.Down && fView.LayerEditingMode()) {
     const bool transp = fSelectionOptions & SO(iesoSelectTranspLayers);
     const TIEGrip g = GetGripAt(X, Y);
     int32_t cursor = crDefault;
@@ -516,8 +516,8 @@ void TIEViewInteraction::LayersMouseMove(TShiftState Shift, int32_t X, int32_t Y
       if (idx >= 0) fView.LayerNotify(idx, ielMouseOver);
     }
   }
-  fPredLX = X;
-  fPredLY = Y;
+  fDrag.LastX = X;
+  fDrag.LastY = Y;
 }
 
 // ---------------------------------------------------------------- release
@@ -529,21 +529,21 @@ void TIEViewInteraction::LayersMouseUp(TMouseButton Button, TShiftState /*Shift*
     const int32_t idx = FindLayerAt(X, Y, fSelectionOptions & SO(iesoSelectTranspLayers), true);
     if (idx >= 0) fView.LayerNotify(idx, Button == mbLeft ? ielLeftClicked : ielRightClicked);
   }
-  if (fMovingLayer >= 0) {
-    const int32_t m = fMovingLayer;
-    fMovingLayer = -1;
+  if (fDrag.MovingLayer >= 0) {
+    const int32_t m = fDrag.MovingLayer;
+    fDrag.MovingLayer = -1;
     if (fView.fHost) {
       fView.fHost->HostSetMouseCapture(false);
       fView.fHost->HostSetCursor(crDefault);
     }
-    if (fLayerMoved) fView.LayerNotify(m, ielMoved);
-    fLayerMoved = false;
+    if (fDrag.Moved) fView.LayerNotify(m, ielMoved);
+    fDrag.Moved = false;
     fView.Update();
   }
-  if (fLayerResizing != ieNone) {
-    fLayerResizing = ieNone;
+  if (fDrag.Resizing != ieNone) {
+    fDrag.Resizing = ieNone;
     if (fView.fHost) fView.fHost->HostSetMouseCapture(false);
-    if (X != fMouseDownX || Y != fMouseDownY) fView.LayerNotify(fView.fLayersCurrent, ielResized);
+    if (X != fDrag.DownX || Y != fDrag.DownY) fView.LayerNotify(fView.fLayersCurrent, ielResized);
     fView.Update();
   }
 }

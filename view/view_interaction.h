@@ -20,8 +20,8 @@ class TIEViewInteraction {
  public:
   explicit TIEViewInteraction(TZuzirIzView& View) : fView(View) {}
 
-  // --- behaviour sets; the setters apply the exclusion rules and cancel
-  // what is in progress (the view updates afterwards).
+  // --- behaviour sets; the setters apply the exclusion rules, cancel what
+  // is in progress and update the view.
   TIEMouseInteract MouseInteractGeneral() const { return fMouseInteractGeneral; }
   void SetMouseInteractGeneral(TIEMouseInteract v);
   TIEMouseInteractLayers MouseInteractLayers() const { return fMouseInteractLayers; }
@@ -41,8 +41,8 @@ class TIEViewInteraction {
 
   // --- state
   // Layer currently being moved (-1), grip being dragged (ieNone).
-  int32_t MovingLayer() const { return fMovingLayer; }
-  TIEGrip LayerResizing() const { return fLayerResizing; }
+  int32_t MovingLayer() const { return fDrag.MovingLayer; }
+  TIEGrip LayerResizing() const { return fDrag.Resizing; }
   // The hint text last shown next to the pointer (empty when hidden).
   const std::string& InteractionHint() const { return fInteractionHint; }
   // Ends every drag without applying more of it.
@@ -90,20 +90,7 @@ class TIEViewInteraction {
   int32_t fLayersSnapDistance = 0;
   TIEMouseWheelParams fMouseWheelParams;
   TIEMouseWheelParams fMouseWheelParamsCtrl{iemwNone, false, iemwPercentage, 8, iemwCenter};
-  // Where and when the button went down.
-  int32_t fMouseDownX = 0, fMouseDownY = 0;
-  int32_t fMouseDownViewX = 0, fMouseDownViewY = 0;
-  bool fMouseDown = false;
-  bool fDragScrolling = false;
-  int32_t fMovingLayer = -1;
-  TIEGrip fLayerResizing = ieNone;
-  int32_t fPredLX = 0, fPredLY = 0;
-  bool fLayerMoved = false;
-  bool fMovResRotLayerStarted = false;
-  double fLayersResizingAR = 1;
-  // The layer's box when the drag began and the press point in document pixels.
-  double fDragStartX = 0, fDragStartY = 0, fDragStartW = 0, fDragStartH = 0;
-  double fDragDownBX = 0, fDragDownBY = 0;
+  TIEDragState fDrag;
   std::string fInteractionHint;
 };
 

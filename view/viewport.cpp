@@ -1,36 +1,22 @@
-// The view on its host: sizes, updating, zoom with the centre kept, fitting,
-// automatic fitting, zoom steps, scrolling, scroll bars and the delayed
-// full-quality redraw.
+// The view on its host: sizes, the coordinate mapping, updating, scrolling,
+// placement and scroll bars.
 #include "view/viewport.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "document/global_settings.h"
 #include "document/ie_math.h"
 
 namespace zz {
 
-namespace {
-
-// Largest zoomed document side: the layout adds offsets and extents to it in
-// 32-bit control coordinates, which must not saturate.
-constexpr double kMaxZoomedSide = 1 << 28;
-
-}  // namespace
-
 TIEViewport::TIEViewport(TIELayerFactory& Factory) : TIELayerStack(Factory) {}
 
-TIEViewport::~TIEViewport() {
-  if (fHost && fQuality.TimerRunning) fHost->HostStopTimer();
-  fHost = nullptr;
-}
+TIEViewport::~TIEViewport() { fHost = nullptr; }
 
 void TIEViewport::SetHost(TIEViewHost* Host) {
-  if (fHost && fQuality.TimerRunning) fHost->HostStopTimer();
+  if (fHost && TimerRunning()) fHost->HostStopTimer();
   fHost = Host;
   fBarState[iesbHorizontal] = fBarState[iesbVertical] = TIEScrollBarState{};
-  if (fHost && fQuality.TimerRunning) fHost->HostStartTimer(kTimerInterval);
+  if (fHost && TimerRunning()) fHost->HostStartTimer(kTimerInterval);
   Update();
 }
 
@@ -146,141 +132,6 @@ void TIEViewport::UnlockPaint() {
   if (fLockPaint > 0 && --fLockPaint == 0 && fUpdateBackBuffer) Invalidate();
 }
 
-// ---------------------------------------------------------------- zoom
-
-void TIEViewport::SetZoomEx(TZoomKind Kind, double Value) {
-  ViewChanging(2, Value);
-  if (!(Value > 0) || !std::isfinite(Value)) return;
-  const TIEViewMetrics m = Metrics();
-  const double side = Kind == zkX   ? m.LayersWidth
-                      : Kind == zkY ? m.LayersHeight
-                                    : std::max(m.LayersWidth, m.LayersHeight);
-  if (side * Value / 100.0 > kMaxZoomedSide) return;
-  const double zx = fGeometry.ZoomX(), zy = fGeometry.ZoomY();
-  const bool differs = Kind == zkX   ? Value != zx
-                       : Kind == zkY ? Value != zy
-                                     : (Value != zx || Value != zy);
-  if (!differs) return;
-  TIEFitSettings& fit = FitSettings();
-  if (fit.DisplayOptions & DO(iedoDisableAutoFitWhenZoom)) fit.AutoStretch = fit.AutoShrink = false;
-  else fit.TempDisableAutoFit = true;
-  LockPaint();
-  fGeometry.StoreZoomKeepCentre(m, Kind == zkY ? zx : Value, Kind == zkX ? zy : Value);
-  // Armed with the new zoom, so that returning to 100 % needs no delay.
-  ArmDelayedQuality();
-  fUpdateReason = ieurZoomed;
-  Update();
-  Update();
-  UnlockPaint();
-  Invalidate();
-  ViewChanged(1);
-}
-
-void TIEViewport::Fit(bool StretchSmall, double Cropping) {
-  const TIEViewMetrics m = Metrics();
-  if (m.LayersWidth < 2 || m.LayersHeight < 2) return;
-  for (TIEScrollBarKind bar : {iesbHorizontal, iesbVertical}) {
-    fBarState[bar] = TIEScrollBarState{};
-    if (fHost) fHost->HostSetScrollBar(bar, fBarState[bar]);
-  }
-  double z = GetIdealZoom(Cropping);
-  if (!StretchSmall && z > 100) z = 100;
-  const double before = Zoom();
-  SetZoomEx(zkBoth, z);
-  FitSettings().TempDisableAutoFit = false;
-  if (Zoom() == before) Update();  // the bars were hidden; show what is still needed
-}
-
-void TIEViewport::AutoFitStep() {
-  const TIEFitSettings& fit = FitSettings();
-  if (!(fit.AutoStretch || fit.AutoShrink) || fit.TempDisableAutoFit) return;
-  const TIEViewMetrics m = Metrics();
-  if (m.LayersWidth <= 0 || m.LayersHeight <= 0 || fTextEditingLayer >= 0) return;
-  double z = fGeometry.GetIdealZoom(m, fit.AutoStretch, fit.AutoShrink, fit.Mode);
-  ViewChanging(2, z);
-  // 0 means that neither enlarging nor reducing applies: the zoom stays.
-  if (z <= 0) return;
-  if (z < 0.01) z = 0.01;
-  fGeometry.StoreZoomKeepCentre(m, z, z);
-  ViewChanged(0);
-  const TIEViewPlacement& p = fGeometry.Placement();
-  if (fUpdateReason == ieurIO && fit.Cropping != 0 && p.HAlign == iehCenter && p.VAlign == ievCenter)
-    CenterImage();
-}
-
-void TIEViewport::SetFitting(bool Stretch, bool Shrink, TIEFitMode Mode) {
-  TIEFitSettings& fit = FitSettings();
-  fit.AutoStretch = Stretch;
-  fit.AutoShrink = Shrink;
-  fit.Mode = Mode;
-  Update();
-}
-
-void TIEViewport::SetAutoShrink(bool v) {
-  TIEFitSettings& fit = FitSettings();
-  fit.AutoShrink = v;
-  if (!v && Zoom() < 100 && (fit.DisplayOptions & DO(iedoDisableAutoFitWhenZoom))) SetZoom(100);
-  else Update();
-}
-
-void TIEViewport::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
-  const double z = Zoom();
-  double nz;
-  if (FitAndFullOnly) {
-    const double f = GetIdealZoom(0);
-    if (z < f) nz = f;
-    else if (z < 100) nz = 100;
-    else return;
-  } else {
-    nz = fGeometry.ApplyFitStop(Metrics(), z, TIEViewGeometry::ZoomStepUp(z));
-  }
-  const int32_t maxZoom = FitSettings().MaxZoom;
-  if (maxZoom > 0 && nz > maxZoom) nz = maxZoom;
-  ZoomStepChosen(true, nz);
-  if (X == -1 && Y == -1) SetZoom(nz);
-  else if (nz != Zoom()) ZoomAt(X, Y, nz, false);
-}
-
-void TIEViewport::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
-  const double z = Zoom();
-  double nz;
-  if (FitAndFullOnly) {
-    const double f = GetIdealZoom(0);
-    if (z > f) nz = f;
-    else if (z > 100) nz = 100;
-    else return;
-  } else {
-    nz = fGeometry.ApplyFitStop(Metrics(), z, TIEViewGeometry::ZoomStepDown(z));
-  }
-  ZoomStepChosen(false, nz);
-  if (X == -1 || Y == -1) SetZoom(nz);
-  else if (nz != Zoom()) ZoomAt(X, Y, nz, false);
-}
-
-void TIEViewport::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
-  ViewChanging(0, x);
-  ViewChanging(1, y);
-  if (!(ZoomVal > 0) || !std::isfinite(ZoomVal)) return;
-  LockPaint();
-  const TRect canvas = LayersRectView();
-  const int32_t bx = static_cast<int32_t>(XScr2Bmp(x)) - canvas.Left;
-  const int32_t by = static_cast<int32_t>(YScr2Bmp(y)) - canvas.Top;
-  SetZoom(ZoomVal);
-  const double k = ZoomVal / 100.0;
-  const int32_t margin = fGeometry.Placement().OuterMargin;
-  int32_t vx, vy;
-  if (Center) {
-    vx = Trunc(bx * k - DrawingAreaWidth() / 2);
-    vy = Trunc(by * k - DrawingAreaHeight() / 2);
-  } else {
-    vx = Trunc(bx * k - x + margin + k);
-    vy = Trunc(by * k - y + margin + k);
-  }
-  SetViewXY(vx, vy);
-  UnlockPaint();
-  Layout();
-}
-
 // ---------------------------------------------------------------- scrolling
 
 void TIEViewport::SetViewXY(int32_t x, int32_t y) {
@@ -304,6 +155,13 @@ void TIEViewport::CenterImage() {
   int32_t mx, my;
   GetMaxViewXY(mx, my);
   SetViewXY(mx / 2, my / 2);
+}
+
+void TIEViewport::HideScrollBars() {
+  for (TIEScrollBarKind bar : {iesbHorizontal, iesbVertical}) {
+    fBarState[bar] = TIEScrollBarState{};
+    if (fHost) fHost->HostSetScrollBar(bar, fBarState[bar]);
+  }
 }
 
 void TIEViewport::UpdateScrollBars() {
@@ -350,42 +208,6 @@ void TIEViewport::SetOuterMargin(int32_t v) {
   TIEViewPlacement p = fGeometry.Placement();
   p.OuterMargin = v;
   SetPlacement(p);
-}
-
-// ---------------------------------------------------------------- delayed quality
-
-void TIEViewport::ArmDelayedQuality() {
-  TIEDelayedQuality& q = fQuality;
-  const bool filterDelayed = q.DelayZoomFilter && q.ZoomFilter != rfNone && Zoom() != 100;
-  const bool fastDelayed = q.LayersFastDrawing == iefDelayed && LayersCount() > 1;
-  if ((!filterDelayed && !fastDelayed) || q.DelayZoomTicks <= 0) return;
-  q.ViewStable = q.DelayZoomTicks;
-  if (!q.TimerRunning) {
-    q.TimerRunning = true;
-    if (fHost) fHost->HostStartTimer(kTimerInterval);
-  }
-}
-
-void TIEViewport::TimerTick() {
-  TIEDelayedQuality& q = fQuality;
-  const bool pending = q.ViewStable > 0;
-  if (pending && --q.ViewStable > 0) return;
-  if (q.TimerRunning) {
-    q.TimerRunning = false;
-    if (fHost) fHost->HostStopTimer();
-  }
-  if (pending) Update();  // the full-quality redraw
-}
-
-TResampleFilter TIEViewport::DisplayFilter() const {
-  if (fQuality.ZoomFilter == rfNone) return rfNone;
-  if (fQuality.DelayZoomFilter && fQuality.ViewStable > 0) return rfNone;
-  return fQuality.ZoomFilter;
-}
-
-void TIEViewport::SetZoomFilter(TResampleFilter v) {
-  fQuality.ZoomFilter = v;
-  Update();
 }
 
 }  // namespace zz

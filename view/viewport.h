@@ -1,8 +1,8 @@
-// TIEViewport: the layer stack shown on a host. Zoom, fitting, scrolling, the
-// mapping between document and control coordinates and the delayed
-// full-quality redraw, on the geometry value (view/view_geometry.h) and the
-// host's sizes. Toolkit-free; TZuzirIzView (view/view.h) derives from it and
-// adds painting and interaction.
+// TIEViewport: the layer stack shown on a host: its sizes, the mapping
+// between document and control coordinates, scrolling, placement and
+// updating, on the geometry value (view/view_geometry.h) and the host's
+// sizes. Toolkit-free; TIEZoomView (view/zoom_view.h) adds zoom and fitting,
+// TZuzirIzView (view/view.h) painting and interaction.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,6 @@
 #include "view/view_types.h"
 
 namespace zz {
-
-// The delayed full-quality redraw: its settings and countdown.
-struct TIEDelayedQuality {
-  TResampleFilter ZoomFilter = rfNone;
-  bool DelayZoomFilter = false;
-  TIEFastDrawing LayersFastDrawing = iefDelayed;
-  int32_t DelayZoomTicks = 4;
-  int32_t ViewStable = 0;  // ticks left before the full-quality redraw (0 = stable)
-  bool TimerRunning = false;
-};
 
 class TIEViewport : public TIELayerStack {
  public:
@@ -36,8 +26,6 @@ class TIEViewport : public TIELayerStack {
   void HostResized() { Update(); }
   // The user moved a scroll bar to Position (units of the state last set).
   void HostScrolled(TIEScrollBarKind Bar, int32_t Position);
-  // One tick of the 210 ms timer.
-  void TimerTick();
   static constexpr int32_t kTimerInterval = 210;
 
   // --- sizes and mapping (view services of the stack)
@@ -65,26 +53,6 @@ class TIEViewport : public TIELayerStack {
   int32_t YBmp2Scr(int32_t y, bool UseCurrentLayer) const;
   int32_t XScr2Bmp(int32_t x, bool UseCurrentLayer) const;
   int32_t YScr2Bmp(int32_t y, bool UseCurrentLayer) const;
-
-  // --- zoom
-  double Zoom() const { return fGeometry.ZoomX(); }
-  void SetZoom(double v) { SetZoomEx(zkBoth, v); }
-  void SetZoomX(double v) { SetZoomEx(zkX, v); }
-  void SetZoomY(double v) { SetZoomEx(zkY, v); }
-  // The whole document visible; without StretchSmall never above 100 %.
-  void Fit(bool StretchSmall = true, double Cropping = 0);
-  double GetIdealZoom(double Cropping = 0) const { return fGeometry.GetIdealZoom(Metrics(), Cropping); }
-  // One step; X = Y = -1 about the centre, else about (X, Y).
-  void ZoomIn(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
-  void ZoomOut(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
-  void ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center);
-  // Fit and zoom limits; the setters that change what is shown update the view.
-  TIEFitSettings& FitSettings() { return fGeometry.FitSettings(); }
-  void SetAutoFit(bool v) { SetFitting(v, v, FitSettings().Mode); }
-  void SetAutoStretch(bool v) { SetFitting(v, FitSettings().AutoShrink, FitSettings().Mode); }
-  void SetAutoShrink(bool v);
-  void SetFitMode(TIEFitMode v) { SetFitting(FitSettings().AutoStretch, FitSettings().AutoShrink, v); }
-  void SetMaxZoom(int32_t v) { FitSettings().MaxZoom = v; }
 
   // --- scrolling and placement
   static constexpr int32_t kKeepViewPos = -99887766;
@@ -116,37 +84,29 @@ class TIEViewport : public TIELayerStack {
   TIEUpdateReason UpdateReason() const { return fUpdateReason; }
   void SetUpdateReason(TIEUpdateReason v) { fUpdateReason = v; }
 
-  // --- delayed quality
-  const TIEDelayedQuality& Quality() const { return fQuality; }
-  void SetZoomFilter(TResampleFilter v);
-  void SetDelayZoomFilter(bool v) { fQuality.DelayZoomFilter = v; }
-  void SetLayersFastDrawing(TIEFastDrawing v) { fQuality.LayersFastDrawing = v; }
-  int32_t ViewStable() const { return fQuality.ViewStable; }
-  bool TimerRunning() const { return fQuality.TimerRunning; }
-  TResampleFilter DisplayFilter() const override;
-  // Starts the countdown to the full-quality redraw when a delayed filter or
-  // delayed fast drawing asks for it.
-  void ArmDelayedQuality();
+  // Zoom (view/zoom_view.h): the current one and the quality countdown a
+  // scroll starts.
+  double Zoom() const { return fGeometry.ZoomX(); }
+  virtual void ArmDelayedQuality() {}
+  virtual bool TimerRunning() const { return false; }
 
  protected:
-  enum TZoomKind : uint8_t { zkX, zkY, zkBoth };
-  void SetZoomEx(TZoomKind Kind, double Value);
-  void SetFitting(bool Stretch, bool Shrink, TIEFitMode Mode);
-  void AutoFitStep();
+  // The automatic fit before each layout.
+  virtual void AutoFitStep() {}
   void UpdateScrollBars();
+  // Hides both bars, as fitting starts from the whole control.
+  void HideScrollBars();
   void Invalidate(const TRect* r = nullptr);
   // Hooks of the full view: its events, its back buffer and its frame.
   virtual void ViewChanging(int32_t /*Change*/, double /*NewValue*/) {}
   virtual void ViewChanged(int32_t /*Change*/) {}
-  virtual void ZoomStepChosen(bool /*In*/, double& /*NewZoom*/) {}
   virtual int32_t StyleEdge() const { return -1; }
 
   TIEViewHost* fHost = nullptr;
   bool fUpdateBackBuffer = true;
+  TIEViewGeometry fGeometry;
 
  private:
-  TIEViewGeometry fGeometry;
-  TIEDelayedQuality fQuality;
   TIEScrollBarState fBarState[2];
   bool fInScrollBarUpdate = false;
   int32_t fLockPaint = 0;
