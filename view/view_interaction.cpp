@@ -1,6 +1,6 @@
-// Mouse editing of layers: the two behaviour sets and their exclusions, hit
-// and grip tests, moving (with Ctrl-drag copies), resizing by the grips,
-// double clicks, in-place text editing and the routing of notifications.
+// The mouse: click zoom and drag scroll, the wheel, the two behaviour sets
+// and their exclusions, hit and grip tests, moving layers (with Ctrl-drag
+// copies), resizing by the grips and double clicks.
 #include <algorithm>
 #include <cmath>
 #include <string>
