@@ -218,6 +218,21 @@ int32_t TZuzirIzView::MovingLayer() const { return fInteraction->MovingLayer(); 
 
 bool TZuzirIzView::KeyDown(int32_t Key, TShiftState Shift) { return fKeys->KeyDown(Key, Shift); }
 
+int32_t TZuzirIzView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTransparent,
+                                  bool SelectablesOnly) const {
+  return fInteraction->FindLayerAt(ScrX, ScrY, SelectTransparent, SelectablesOnly);
+}
+
+TIEGrip TZuzirIzView::FindGripOfAnySelLayer(int32_t x, int32_t y, bool InclPointLayers,
+                                            int32_t& LayerIndex) const {
+  return fInteraction->FindGripOfAnySelLayer(x, y, InclPointLayers, LayerIndex);
+}
+
+void TZuzirIzView::LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges,
+                                        bool AllowArrange, bool AllowDelete) {
+  fKeys->LayersProcessKeyDown(Key, Shift, AllowTextChanges, AllowArrange, AllowDelete);
+}
+
 // ---------------------------------------------------------------- text editing
 
 bool TZuzirIzView::LayersActivateTextEditor(int32_t LayerIndex) {

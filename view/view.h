@@ -91,6 +91,12 @@ class TZuzirIzView : public TIEZoomView, public TIEViewEvents {
   // A key press (virtual key codes of view/layer_keys.h); true when the view
   // used the key. While a text layer is edited only Enter and Escape reach it.
   bool KeyDown(int32_t Key, TShiftState Shift);
+  // The view's layer interface; each forwards to the part that owns it.
+  int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectTransparent = false,
+                      bool SelectablesOnly = true) const;
+  TIEGrip FindGripOfAnySelLayer(int32_t x, int32_t y, bool InclPointLayers, int32_t& LayerIndex) const;
+  void LayersProcessKeyDown(int32_t& Key, TShiftState Shift, bool AllowTextChanges, bool AllowArrange,
+                            bool AllowDelete);
 
   // --- in-place text editing through the host's editor; false when the
   // layer cannot be edited or there is no host.

@@ -109,7 +109,7 @@ TEST(InteractionSelect, ClickSelectsTheUpperOfTwoOverlappingLayers) {
   EXPECT_EQ(e.view.LayersCurrent(), 0);
   EXPECT_TRUE(e.Saw(e.notes, ielSelected, 0));
   EXPECT_FALSE(e.Saw(e.notes, ielLeftClicked));  // nothing selectable under the pointer
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(600, 600, true, true), -1);
+  EXPECT_EQ(e.view.FindLayerAt(600, 600, true, true), -1);
 }
 
 TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
@@ -120,9 +120,9 @@ TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
   TIEBitmap& pic = static_cast<TIEImageLayer*>(e.view.Layers(top))->Picture();
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) pic.SetAlpha(x, y, 0);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(103, 103, true, true), 2);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(103, 103, false, true), 1);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, false, true), 2);
+  EXPECT_EQ(e.view.FindLayerAt(103, 103, true, true), 2);
+  EXPECT_EQ(e.view.FindLayerAt(103, 103, false, true), 1);
+  EXPECT_EQ(e.view.FindLayerAt(150, 150, false, true), 2);
 
   e.view.SetLayersCurrent(0);
   e.Click(103, 103);
@@ -135,8 +135,8 @@ TEST(InteractionSelect, TransparentPixelsCountOnlyWhenAsked) {
   // At 200 % the clear block covers 20 screen pixels.
   e.view.SetZoom(200);
   const int32_t x = e.view.XBmp2Scr(109.0), y = e.view.YBmp2Scr(109.0);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(x, y, false, true), 1);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(x + 2, y + 2, false, true), 2);
+  EXPECT_EQ(e.view.FindLayerAt(x, y, false, true), 1);
+  EXPECT_EQ(e.view.FindLayerAt(x + 2, y + 2, false, true), 2);
 }
 
 TEST(InteractionSelect, HiddenAndUnselectableLayersAreSkipped) {
@@ -145,11 +145,11 @@ TEST(InteractionSelect, HiddenAndUnselectableLayersAreSkipped) {
   TIEShapeLayer* top = e.AddShape(100, 100, 100, 100);
   e.view.SetLayersCurrent(1);
   top->SetVisible(false);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, true), 1);
+  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, true), 1);
   top->SetVisible(true);
   top->SetSelectable(false);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, true), 1);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(150, 150, true, false), 2);
+  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, true), 1);
+  EXPECT_EQ(e.view.FindLayerAt(150, 150, true, false), 2);
 }
 
 // The layer box of a turned image layer is turned with it.
@@ -158,8 +158,8 @@ TEST(InteractionSelect, RotatedImageLayerIsHitInItsTurnedBox) {
   const int32_t i = e.view.LayersAdd(ielkImage, 300, 300, 200, 20);
   e.view.Layers(i)->SetRotate(90);
   // Centre (400, 310); turned upright it spans x 390..410, y 210..410.
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(400, 230, true, true), i);
-  EXPECT_EQ(e.view.Interaction().FindLayerAt(480, 310, true, true), -1);
+  EXPECT_EQ(e.view.FindLayerAt(400, 230, true, true), i);
+  EXPECT_EQ(e.view.FindLayerAt(480, 310, true, true), -1);
 }
 
 TEST(InteractionSelect, CtrlTabStepsThroughSelectableVisibleLayers) {
