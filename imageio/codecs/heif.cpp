@@ -4,6 +4,7 @@
 // installed libheif offers.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,16 @@ int ExifOrientation(const heif_image_handle* h) {
   return 1;
 }
 
+// Coded pictures may be larger than their stated size by this much.
+constexpr int64_t kCodedBlockPadding = 128;
+
+// Whether the file describes a grid or overlay picture (made of others).
+bool HasDerivedImage(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 4 <= size; ++i)
+    if (std::memcmp(data + i, "grid", 4) == 0 || std::memcmp(data + i, "iovl", 4) == 0) return true;
+  return false;
+}
+
 // Whether the file holds rotation or mirror properties, which libheif has
 // applied; the EXIF orientation of such files describes the same turn again.
 bool HasTransformBoxes(const uint8_t* data, size_t size) {
@@ -121,9 +132,23 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   if (err.code != heif_error_Ok || !handle) return IEFail(params, Reason(err));
   const int64_t hw = heif_image_handle_get_width(handle.get());
   const int64_t hh = heif_image_handle_get_height(handle.get());
-  if (!IEValidSize(hw, hh) || hw * hh > int64_t(size) * kMaxPixelsPerByte + (int64_t(1) << 20))
-    return IEFail(params, "the picture size " + std::to_string(hw) + " x " + std::to_string(hh) +
-                            " is out of range");
+  // The stored size before cropping and turning is what gets decoded.
+  const int64_t iw = heif_image_handle_get_ispe_width(handle.get());
+  const int64_t ih = heif_image_handle_get_ispe_height(handle.get());
+  const int64_t allowed = std::min<int64_t>(kMaxBitmapPixels, int64_t(size) * kMaxPixelsPerByte + (int64_t(1) << 20));
+  auto outOfRange = [&](int64_t w, int64_t h) {
+    return IEFail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+  };
+  if (!IEValidSize(hw, hh) || hw * hh > allowed) return outOfRange(hw, hh);
+  if (iw > 0 && ih > 0 && (!IEValidSize(iw, ih) || iw * ih > allowed)) return outOfRange(iw, ih);
+  // Grid and overlay pictures are assembled on a canvas of the size their
+  // own description states, which libheif holds to a per-side limit only:
+  // from here on that limit is the checked size, plus the padding of coded
+  // pictures to whole blocks (64 px for HEVC). A square canvas of that side
+  // must fit the budget too.
+  const int64_t side = std::max({hw, hh, iw, ih}) + kCodedBlockPadding;
+  if (HasDerivedImage(data, size) && side * side > allowed) return outOfRange(hw, hh);
+  heif_context_set_maximum_image_size_limit(ctx.get(), int(std::min<int64_t>(side, kMaxBitmapSide)));
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> opts(
       heif_decoding_options_alloc(), heif_decoding_options_free);

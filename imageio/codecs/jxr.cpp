@@ -74,16 +74,18 @@ WMPStream* NewGrowStream(std::vector<uint8_t>& bytes) {
 }
 
 // jxrlib asserts (and so aborts the program) on some values it does not
-// check itself; refuse those before it sees them: in the first directory
-// the transformation must name one of the 8 orientations and text tags must
-// hold text.
+// check itself; refuse those before it sees them: the first directory must
+// lie wholly in the file (jxrlib reads an entry cut by the end as if it were
+// there), its transformation must name one of the 8 orientations and its
+// descriptive tags must have the types jxrlib reads them as.
 bool SaneDirectory(const uint8_t* d, size_t n) {
   auto u16 = [&](size_t o) { return uint32_t(d[o] | d[o + 1] << 8); };
   auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
   const size_t ifd = u32(4);
   if (ifd < 8 || ifd > n - 2) return false;
   const size_t count = u16(ifd);
-  for (size_t i = 0; i < count && ifd + 2 + (i + 1) * 12 <= n; ++i) {
+  if (count * 12 > n - ifd - 2) return false;
+  for (size_t i = 0; i < count; ++i) {
     const size_t e = ifd + 2 + i * 12;
     const uint32_t tag = u16(e), type = u16(e + 2);
     // Text tags (document name, description, make, model, page name,
@@ -91,6 +93,9 @@ bool SaneDirectory(const uint8_t* d, size_t n) {
     for (uint32_t text : {0x010Du, 0x010Eu, 0x010Fu, 0x0110u, 0x011Du, 0x0131u, 0x0132u, 0x013Bu, 0x013Cu,
                           0x8298u, 0xA420u})
       if (tag == text && type != 2) return false;
+    // Page number and ratings are numbers, the caption is UTF-16 in bytes.
+    if ((tag == 0x0129 || tag == 0x4746 || tag == 0x4749) && type != 3 && type != 4) return false;
+    if (tag == 0x9C9B && type != 1 && type != 7) return false;
     if (tag != 0xBC02) continue;
     const uint32_t v = type == 1 ? d[e + 8] : type == 3 ? u16(e + 8) : u32(e + 8);
     if (v >= 8) return false;

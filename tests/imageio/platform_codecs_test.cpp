@@ -256,15 +256,26 @@ TEST(PlatformCodecs, DamagedInputFailsWithAReason) {
 }
 
 TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
-  // Found by fuzzing: an orientation of 0x04000000 and a Software tag that is
-  // not text trip assertions in jxrlib.
-  for (const char* file : {"jxr_bad_orientation.jxr", "jxr_bad_software_tag.jxr"}) {
+  // Found by fuzzing: an orientation of 0x04000000, a Software tag that is
+  // not text and directories cut by the end of the file trip assertions in
+  // jxrlib.
+  for (const char* file : {"jxr_bad_orientation.jxr", "jxr_bad_software_tag.jxr", "jxr_cut_directory.jxr",
+                           "jxr_orientation_past_the_end.jxr"}) {
     SCOPED_TRACE(file);
     TIEBitmap out;
     TIOParams p;
     EXPECT_FALSE(ReadFixture(file, ReadHDP, out, p));
     EXPECT_NE(p.ErrorReason.find("damaged"), std::string::npos) << p.ErrorReason;
   }
+}
+
+TEST(PlatformCodecs, HeifCanvasesLargerThanThePictureAreRefused) {
+  // Found by fuzzing: a 947-byte file whose 16 x 8 overlay describes a
+  // canvas of gigapixels, which libheif would allocate before decoding.
+  TIEBitmap out;
+  TIOParams p;
+  EXPECT_FALSE(ReadFixture("overlay_huge_canvas.heic", ReadHEIF, out, p));
+  EXPECT_NE(p.ErrorReason.find("exceeds the maximum image size"), std::string::npos) << p.ErrorReason;
 }
 
 TEST(PlatformCodecs, DdsRefusesSizesTheDataCannotHold) {
