@@ -33,6 +33,7 @@ void WriteCodecPixels(TIEStream& s, int32_t Format, const TIEBitmap& bmp) {
   if (!info || !info->WriteFunction) throw EIEException("Unable to save layer pixels as type " + std::to_string(Format));
   TIOParams params;
   params.JPEG_Quality = gLayerJPEGQuality;
+  params.BMP_HandleTransparency = true;  // a layer's transparency is part of its pixels
   std::vector<uint8_t> out;
   bool ok;
   if (bmp.PixelFormat() == ie1g || bmp.PixelFormat() == ie8g || bmp.PixelFormat() == ie24RGB) {
@@ -173,6 +174,7 @@ void TIEImageLayer::LoadFromStream(TIEStream& s) {
       if (!DAZIsRasterCodecFormat(fmt)) throw EIEException(kCorruptStream);
       const TIEFileFormatInfo* info = IEFileFormatInfo(fmt);
       TIOParams params;
+      params.BMP_HandleTransparency = true;
       TIEBitmap decoded;
       if (!info->ReadFunction(s.Current(), recordEnd - s.Position(), decoded, params))
         throw EIEException(kCorruptStream);

@@ -345,6 +345,34 @@ void AppendBgraRowsBottomUp(std::vector<uint8_t>& o, const TIEBitmap& rgb, const
 
 }  // namespace small_codec
 
+namespace {
+
+// A BITMAPV5HEADER for 32-bit rows with an alpha mask, sRGB: the form in
+// which readers (ImageMagick, PIL, Windows) take the fourth byte as alpha.
+void AppendV5AlphaHeader(std::vector<uint8_t>& o, int w, int h, uint32_t imageSize) {
+  PutU32LE(o, 124);
+  PutU32LE(o, static_cast<uint32_t>(w));
+  PutU32LE(o, static_cast<uint32_t>(h));
+  PutU16LE(o, 1);
+  PutU16LE(o, 32);
+  PutU32LE(o, kBiBitfields);
+  PutU32LE(o, imageSize);
+  PutU32LE(o, 2835);  // 72 dpi
+  PutU32LE(o, 2835);
+  PutU32LE(o, 0);
+  PutU32LE(o, 0);
+  PutU32LE(o, 0x00FF0000);
+  PutU32LE(o, 0x0000FF00);
+  PutU32LE(o, 0x000000FF);
+  PutU32LE(o, 0xFF000000);
+  PutU32LE(o, 0x73524742);  // 'sRGB'
+  for (int i = 0; i < 9 + 3; ++i) PutU32LE(o, 0);  // end points, gamma
+  PutU32LE(o, 4);  // rendering intent: pictures
+  for (int i = 0; i < 3; ++i) PutU32LE(o, 0);  // no profile, reserved
+}
+
+}  // namespace
+
 bool WriteBMP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out) {
   if (bmp.IsEmpty()) return false;
   const int w = bmp.Width(), h = bmp.Height();
@@ -359,7 +387,8 @@ bool WriteBMP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   const int palCount = bpp <= 8 ? (1 << bpp) : 0;
   const int64_t rowBytes = ((int64_t(w) * bpp + 31) / 32) * 4;
   const int64_t imageSize = rowBytes * h;
-  const int64_t fileSize = 14 + 40 + 4 * palCount + imageSize;
+  const int headerSize = bpp == 32 ? 124 : 40;
+  const int64_t fileSize = 14 + headerSize + 4 * palCount + imageSize;
   if (fileSize > 0xFFFFFFFFll) return false;
 
   std::vector<uint8_t> o;
@@ -367,8 +396,9 @@ bool WriteBMP(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& out
   PutText(o, "BM");
   PutU32LE(o, static_cast<uint32_t>(fileSize));
   PutU32LE(o, 0);
-  PutU32LE(o, static_cast<uint32_t>(14 + 40 + 4 * palCount));
-  AppendDibHeader(o, w, h, bpp, static_cast<uint32_t>(imageSize), palCount);
+  PutU32LE(o, static_cast<uint32_t>(14 + headerSize + 4 * palCount));
+  if (bpp == 32) AppendV5AlphaHeader(o, w, h, static_cast<uint32_t>(imageSize));
+  else AppendDibHeader(o, w, h, bpp, static_cast<uint32_t>(imageSize), palCount);
   for (int i = 0; i < palCount; ++i) {
     TRGB c;
     if (pf == ie8p) c = bmp.Palette()[i];
