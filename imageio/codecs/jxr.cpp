@@ -88,17 +88,29 @@ bool SaneDirectory(const uint8_t* d, size_t n) {
   for (size_t i = 0; i < count; ++i) {
     const size_t e = ifd + 2 + i * 12;
     const uint32_t tag = u16(e), type = u16(e + 2);
+    const uint32_t values = u32(e + 4);
+    // A text value: in the entry up to 4 bytes, else where the entry points;
+    // jxrlib wants it whole and ending in `zeros` zero bytes.
+    auto terminated = [&](size_t zeros) {
+      if (values < zeros) return false;
+      const size_t at = values <= 4 ? e + 8 : u32(e + 8);
+      if (at > n || values > n - at) return false;
+      for (size_t k = 1; k <= zeros; ++k)
+        if (d[at + values - k] != 0) return false;
+      return true;
+    };
     // Text tags (document name, description, make, model, page name,
-    // software, date, artist, host, copyright, image id) must be ASCII.
+    // software, date, artist, host, copyright, image id) are ASCII.
     for (uint32_t text : {0x010Du, 0x010Eu, 0x010Fu, 0x0110u, 0x011Du, 0x0131u, 0x0132u, 0x013Bu, 0x013Cu,
                           0x8298u, 0xA420u})
-      if (tag == text && type != 2) return false;
-    // Page number and ratings are numbers, the caption is UTF-16 in bytes.
-    if ((tag == 0x0129 || tag == 0x4746 || tag == 0x4749) && type != 3 && type != 4) return false;
-    if (tag == 0x9C9B && type != 1 && type != 7) return false;
-    if (tag != 0xBC02) continue;
-    const uint32_t v = type == 1 ? d[e + 8] : type == 3 ? u16(e + 8) : u32(e + 8);
-    if (v >= 8) return false;
+      if (tag == text && (type != 2 || !terminated(1))) return false;
+    // Ratings are one short, the page number two, the caption UTF-16 in
+    // bytes.
+    if ((tag == 0x4746 || tag == 0x4749) && (type != 3 || values != 1)) return false;
+    if (tag == 0x0129 && (type != 3 || values != 2)) return false;
+    if (tag == 0x9C9B && ((type != 1 && type != 7) || values % 2 != 0 || !terminated(2))) return false;
+    // The library reads the whole value field as the orientation.
+    if (tag == 0xBC02 && u32(e + 8) >= 8) return false;
   }
   return true;
 }

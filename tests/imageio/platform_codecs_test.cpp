@@ -256,10 +256,12 @@ TEST(PlatformCodecs, DamagedInputFailsWithAReason) {
 }
 
 TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
-  // Found by fuzzing: an orientation of 0x04000000, a Software tag that is
-  // not text and directories cut by the end of the file trip assertions in
-  // jxrlib.
-  for (const char* file : {"jxr_bad_orientation.jxr", "jxr_bad_software_tag.jxr", "jxr_cut_directory.jxr",
+  // Found by fuzzing: an orientation of 0x04000000 (or stored as a short
+  // with more in the high bytes), a Software tag that is not text, a rating
+  // without a value and directories cut by the end of the file trip
+  // assertions in jxrlib.
+  for (const char* file : {"jxr_bad_orientation.jxr", "jxr_orientation_in_high_bytes.jxr", "jxr_bad_software_tag.jxr",
+                           "jxr_rating_without_value.jxr", "jxr_cut_directory.jxr",
                            "jxr_orientation_past_the_end.jxr"}) {
     SCOPED_TRACE(file);
     TIEBitmap out;
