@@ -2,6 +2,7 @@
 // 8-bit BGR or BGRA is read, with its alpha; writes lossless 24-bit BGR or
 // 32-bit BGRA.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "imageio/codecs/codec_util.h"
@@ -115,6 +116,33 @@ bool SaneDirectory(const uint8_t* d, size_t n) {
   return true;
 }
 
+// Pixels of the picture the codestream header at `offset` describes (the
+// image or its alpha plane), 0 when there is none. jxrlib sizes its buffers
+// from it, not from the directory.
+int64_t CodestreamPixels(const uint8_t* d, size_t n, size_t offset) {
+  if (offset > n || n - offset < 20 || std::memcmp(d + offset, "WMPHOTO", 8) != 0) return 0;
+  const uint8_t* h = d + offset;
+  auto be16 = [&](size_t o) { return int64_t(h[o]) << 8 | h[o + 1]; };
+  const bool shortHeader = (h[10] & 0x80) != 0;
+  const int64_t w = shortHeader ? be16(12) + 1 : (be16(12) << 16 | be16(14)) + 1;
+  const int64_t ht = shortHeader ? be16(14) + 1 : (be16(16) << 16 | be16(18)) + 1;
+  return w * ht;
+}
+
+// The offsets of the image and alpha codestreams in the first directory,
+// which SaneDirectory found whole.
+void CodestreamOffsets(const uint8_t* d, size_t& image, size_t& alpha) {
+  image = alpha = 0;
+  auto u16 = [&](size_t o) { return uint32_t(d[o] | d[o + 1] << 8); };
+  auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+  const size_t ifd = u32(4), count = u16(ifd);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t e = ifd + 2 + i * 12;
+    if (u16(e) == 0xBCC0) image = u32(e + 8);
+    if (u16(e) == 0xBCC2) alpha = u32(e + 8);
+  }
+}
+
 }  // namespace
 
 // "II" 0xBC and a version byte of 0 or 1 (the HD Photo container).
@@ -155,7 +183,11 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
     return IEFail(params, "the picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
   // A few bytes can claim a huge picture; jxrlib allocates per macroblock row,
   // so refuse sizes far beyond what the data could hold.
-  if (int64_t(w) * h > int64_t(size) * 4096 + (int64_t(1) << 22))
+  const int64_t allowed = int64_t(size) * 4096 + (int64_t(1) << 22);
+  size_t imageAt = 0, alphaAt = 0;
+  CodestreamOffsets(data, imageAt, alphaAt);
+  if (int64_t(w) * h > allowed || CodestreamPixels(data, size, imageAt) > allowed ||
+      CodestreamPixels(data, size, alphaAt) > allowed)
     return IEFail(params, "the JPEG XR data is too short for its picture size");
   PKPixelFormatGUID pf;
   if (dec->GetPixelFormat(dec, &pf) != WMP_errSuccess) return IEFail(params, "the JPEG XR pixel format is unknown");

@@ -271,6 +271,15 @@ TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
   }
 }
 
+TEST(PlatformCodecs, JpegXrAlphaPlaneOfGigapixelsIsRefused) {
+  // Found by fuzzing: a 16 x 12 picture whose alpha codestream states
+  // 1.6 G x 1.4 G pixels, for which jxrlib would reserve 200 GB.
+  TIEBitmap out;
+  TIOParams p;
+  EXPECT_FALSE(ReadFixture("jxr_huge_alpha_plane.wdp", ReadHDP, out, p));
+  EXPECT_NE(p.ErrorReason.find("too short for its picture size"), std::string::npos) << p.ErrorReason;
+}
+
 TEST(PlatformCodecs, HeifCanvasesLargerThanThePictureAreRefused) {
   // Found by fuzzing: a 947-byte file whose 16 x 8 overlay describes a
   // canvas of gigapixels, which libheif would allocate before decoding.
