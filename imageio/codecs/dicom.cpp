@@ -1,6 +1,7 @@
-// DICOM images with uncompressed little-endian pixel data, implicit or
-// explicit VR, with the "DICM" preamble or as a bare dataset. Compressed and
-// big-endian transfer syntaxes are refused.
+// DICOM images, implicit or explicit VR little endian, with the "DICM"
+// preamble or as a bare dataset: uncompressed pixel data, and encapsulated
+// frames in RLE, JPEG (through libjpeg) and JPEG 2000 (through OpenJPEG).
+// Other transfer syntaxes are refused by name.
 //
 // Grey pictures are shown as 8-bit: modality rescale (slope, intercept), then
 // the first window centre/width when present (the linear VOI function), else
@@ -16,6 +17,10 @@
 
 #include "document/ie_math.h"
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
+#include "imageio/codecs/codecs.h"
+#include "imageio/codecs/dicom_frames_p.h"
+#include "imageio/codecs/lossless_jpeg_p.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -39,6 +44,9 @@ struct TInfo {
   double Center = 0, Width = 0, Slope = 1, Intercept = 0;
   const uint8_t* Pixels = nullptr;
   uint64_t PixelBytes = 0;
+  // Encapsulated pixel data: its items, the offset table first.
+  std::vector<dicom::TFragment> Fragments;
+  std::string Why;  // why Parse failed
 };
 
 bool LongLengthVR(const uint8_t* vr) {
@@ -126,9 +134,15 @@ bool Parse(const uint8_t* data, size_t size, TInfo& in) {
       if (explicitVR < 0) {
         if (meta && in.TransferSyntax.empty()) return false;
         if (meta) {
-          if (in.TransferSyntax == kImplicitLE) explicitVR = 0;
-          else if (in.TransferSyntax == kExplicitLE) explicitVR = 1;
-          else return false;  // compressed, deflated or big-endian
+          std::string name;
+          const dicom::TSyntax kind = dicom::SyntaxOf(in.TransferSyntax, name);
+          if (kind == dicom::TSyntax::Unsupported) {
+            in.Why = "transfer syntax " + in.TransferSyntax + (name.empty() ? "" : " (" + name + ")") +
+                     " is not supported";
+            return false;
+          }
+          // Every syntax but the default one spells out its value types.
+          explicitVR = in.TransferSyntax == kImplicitLE ? 0 : 1;
         } else {
           explicitVR = LooksLikeVR(at + 4) ? 1 : 0;
         }
@@ -150,7 +164,14 @@ bool Parse(const uint8_t* data, size_t size, TInfo& in) {
     }
     if (r.Failed()) return false;
     if (group == 0x7FE0 && elem == 0x0010 && depth == 0) {
-      if (len == kUndefined) return false;  // encapsulated (compressed) frames
+      if (len == kUndefined) {  // encapsulated (compressed) frames
+        size_t end = 0;
+        if (!dicom::ReadFragments(r.Data() + r.Pos(), r.Remaining(), in.Fragments, end)) {
+          in.Why = "the compressed pixel data is damaged";
+          return false;
+        }
+        return true;
+      }
       if (!r.Has(len)) {
         // Trailing padding is sometimes cut; keep what is there.
         len = static_cast<uint32_t>(r.Remaining());
@@ -226,31 +247,156 @@ bool TryDICOM(const uint8_t* data, size_t size) {
   return (group == 0x0002 || group == 0x0008) && (LooksLikeVR(data + 4) || LoadU32LE(data + 4) < 1024);
 }
 
+namespace {
+
+// A decoded JPEG or JPEG 2000 frame as the samples an uncompressed frame
+// would hold, with the layout in `in` changed to match.
+bool SamplesOf(TIEBitmap& pic, TInfo& in, std::vector<uint8_t>& out) {
+  if (pic.Width() != int(in.Cols) || pic.Height() != int(in.Rows)) return false;
+  const TIEPixelFormat pf = pic.PixelFormat();
+  const bool grey = pf == ie8g || pf == ie16g || pf == ie1g;
+  if (pf == ie1g) pic.SetPixelFormat(ie8g);
+  if (!grey && pf != ie24RGB) pic.SetPixelFormat(ie24RGB);
+  const size_t w = pic.Width();
+  const uint32_t bytes = pic.PixelFormat() == ie16g ? 2 : 1;
+  out.clear();
+  out.reserve(w * pic.Height() * (grey ? bytes : 3));
+  for (int y = 0; y < pic.Height(); ++y) {
+    const uint8_t* s = pic.GetScanline(y);
+    if (grey && bytes == 2) {
+      for (size_t x = 0; x < w; ++x) {
+        uint16_t v;
+        std::memcpy(&v, s + 2 * x, 2);
+        PutU16LE(out, v);
+      }
+    } else if (grey) {
+      out.insert(out.end(), s, s + w);
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        PutU8(out, s[3 * x + 2]);
+        PutU8(out, s[3 * x + 1]);
+        PutU8(out, s[3 * x]);
+      }
+    }
+  }
+  in.Samples = grey ? 1 : 3;
+  in.Planar = 0;
+  if (!grey) in.Photometric = "RGB";  // the decoder turned YCbCr into RGB
+  else if (in.Photometric != "MONOCHROME1") in.Photometric = "MONOCHROME2";
+  in.BitsAllocated = 8 * bytes;
+  in.BitsStored = std::min(in.BitsStored, in.BitsAllocated);
+  in.HighBit = std::min(in.HighBit, in.BitsAllocated - 1);
+  if (in.HighBit + 1 < in.BitsStored) in.HighBit = in.BitsStored - 1;
+  in.PixelRep = bytes == 1 ? 0 : in.PixelRep;
+  return true;
+}
+
+// The sample precision of a JPEG stream's frame, 0 when none is found.
+int JpegPrecision(const uint8_t* d, size_t n) {
+  size_t at = 2;
+  while (at + 5 <= n && d[at] == 0xFF) {
+    const uint8_t m = d[at + 1];
+    if (m >= 0xC0 && m <= 0xC2) return d[at + 4];
+    if (m == 0xDA) return 0;
+    at += 2 + (size_t(d[at + 2]) << 8 | d[at + 3]);
+  }
+  return 0;
+}
+
+// Frame `index` of encapsulated pixel data decoded into `out`.
+bool DecodeFrame(TInfo& in, uint32_t index, std::vector<uint8_t>& out, TIOParams& params) {
+  std::string name;
+  const dicom::TSyntax syntax = dicom::SyntaxOf(in.TransferSyntax, name);
+  const std::string named = "transfer syntax " + in.TransferSyntax + " (" + name + ")";
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!dicom::FrameBytes(in.Fragments, in.Frames, index, bytes, why)) return IEFail(params, why);
+  if (syntax == dicom::TSyntax::RLE) {
+    if (in.BitsAllocated != 8 && in.BitsAllocated != 16) return IEFail(params, "RLE data of " + std::to_string(in.BitsAllocated) + "-bit samples is not supported");
+    if (!ValidSize(in.Cols, in.Rows)) return IEFail(params, "the picture size is out of range");
+    const dicom::TFrameLayout layout{in.Rows, in.Cols, in.Samples, in.BitsAllocated};
+    if (!dicom::DecodeRle(bytes.data(), bytes.size(), layout, out, why)) return IEFail(params, why);
+    in.Planar = 0;
+    return true;
+  }
+  if (syntax != dicom::TSyntax::JPEG && syntax != dicom::TSyntax::JPEG2000)
+    return IEFail(params, "compressed pixel data in " + named);
+  if (syntax == dicom::TSyntax::JPEG && IsLosslessJpeg(bytes.data(), bytes.size())) {
+    TLosslessJpeg lossless;
+    // Every sample takes at least one coded bit.
+    const uint64_t most = std::min<uint64_t>(uint64_t(kMaxBitmapPixels), uint64_t(bytes.size()) * 8);
+    if (!DecodeLosslessJpeg(bytes.data(), bytes.size(), most, lossless, why))
+      return IEFail(params, named + " cannot be decoded: " + why);
+    if (lossless.Width != in.Cols || lossless.Height != in.Rows || lossless.Components != in.Samples)
+      return IEFail(params, "the compressed frame's size differs from the picture's");
+    out = std::move(lossless.Samples);
+    in.BitsAllocated = lossless.Precision > 8 ? 16 : 8;
+    in.BitsStored = std::min(in.BitsStored, in.BitsAllocated);
+    in.HighBit = std::min(in.HighBit, in.BitsAllocated - 1);
+    in.Planar = 0;
+    return true;
+  }
+  if (syntax == dicom::TSyntax::JPEG && JpegPrecision(bytes.data(), bytes.size()) > 8)
+    return IEFail(params, named + " cannot be decoded here: " + std::to_string(JpegPrecision(bytes.data(), bytes.size())) +
+                              "-bit samples are beyond this system's libjpeg");
+  TIEBitmap pic;
+  TIOParams p;
+  const bool ok = syntax == dicom::TSyntax::JPEG ? ReadJPEG(bytes.data(), bytes.size(), pic, p)
+                                                 : ReadJ2K(bytes.data(), bytes.size(), pic, p);
+  if (!ok)
+    return IEFail(params, named + " cannot be decoded here" + (p.ErrorReason.empty() ? "" : ": " + p.ErrorReason));
+  if (!SamplesOf(pic, in, out)) return IEFail(params, "the compressed frame's size differs from the picture's");
+  return true;
+}
+
+}  // namespace
+
 bool ReadDICOM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
-  if (!TryDICOM(data, size)) return false;
+  if (!TryDICOM(data, size)) return IEFail(params, "not a DICOM file");
   TInfo in;
-  if (!Parse(data, size, in) || !in.Pixels) return false;
+  if (!Parse(data, size, in) || (!in.Pixels && in.Fragments.empty()))
+    return IEFail(params, in.Why.empty() ? "the DICOM file holds no readable picture" : in.Why);
   if (!in.HasBitsStored) in.BitsStored = in.BitsAllocated;
   if (!in.HasHighBit) in.HighBit = in.BitsStored - 1;
+  std::vector<uint8_t> decoded;
+  uint64_t frames = in.Frames;
+  if (!in.Fragments.empty()) {
+    if (params.ImageIndex < 0 || uint64_t(params.ImageIndex) >= frames)
+      return IEFail(params, "the DICOM file has " + std::to_string(frames) + " frames");
+    if (!DecodeFrame(in, static_cast<uint32_t>(params.ImageIndex), decoded, params)) return false;
+  }
   const bool rgb = in.Photometric == "RGB";
   const bool grey = in.Photometric == "MONOCHROME1" || in.Photometric == "MONOCHROME2";
-  if ((!rgb && !grey) || in.Samples != (rgb ? 3u : 1u)) return false;
-  if (in.BitsAllocated != 8 && in.BitsAllocated != 16) return false;
+  if ((!rgb && !grey) || in.Samples != (rgb ? 3u : 1u))
+    return IEFail(params, "photometric interpretation " + in.Photometric + " with " + std::to_string(in.Samples) +
+                              " samples is not supported");
+  if (in.BitsAllocated != 8 && in.BitsAllocated != 16)
+    return IEFail(params, std::to_string(in.BitsAllocated) + "-bit samples are not supported");
   if (in.BitsStored < 1 || in.BitsStored > in.BitsAllocated || in.HighBit >= in.BitsAllocated ||
       in.HighBit + 1 < in.BitsStored)
-    return false;
-  if (!ValidSize(in.Cols, in.Rows)) return false;
+    return IEFail(params, "the stored bits are out of range");
+  if (!ValidSize(in.Cols, in.Rows)) return IEFail(params, "the picture size is out of range");
   const int W = static_cast<int>(in.Cols), H = static_cast<int>(in.Rows);
   const int bytes = static_cast<int>(in.BitsAllocated / 8);
   const uint64_t pixels = uint64_t(W) * H;
   const uint64_t frameBytes = pixels * in.Samples * bytes;
-  const uint64_t frames = std::min<uint64_t>(in.Frames, in.PixelBytes / frameBytes);
-  if (frames == 0) return false;
-  if (params.ImageIndex < 0 || uint64_t(params.ImageIndex) >= frames) return false;
-  const uint8_t* frame = in.Pixels + frameBytes * static_cast<uint64_t>(params.ImageIndex);
+  const uint8_t* frame;
+  if (!in.Fragments.empty()) {
+    if (decoded.size() < frameBytes) return IEFail(params, "the compressed frame holds too few samples");
+    frame = decoded.data();
+  } else {
+    frames = std::min<uint64_t>(in.Frames, in.PixelBytes / frameBytes);
+    if (frames == 0) return IEFail(params, "the pixel data is too short for the picture size");
+    if (params.ImageIndex < 0 || uint64_t(params.ImageIndex) >= frames)
+      return IEFail(params, "the DICOM file has " + std::to_string(frames) + " frames");
+    frame = in.Pixels + frameBytes * static_cast<uint64_t>(params.ImageIndex);
+  }
 
   TIEBitmap tmp;
-  if (!tmp.Allocate(W, H, rgb ? ie24RGB : ie8g)) return false;
+  if (!tmp.Allocate(W, H, rgb ? ie24RGB : ie8g)) {
+    params.SetNoMemory(W, H);
+    return false;
+  }
   if (grey) {
     const std::vector<uint8_t> table = GreyTable(in, frame, static_cast<size_t>(pixels));
     for (int y = 0; y < H; ++y) {

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/packbits_p.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -24,27 +25,6 @@ enum : uint16_t { kBitmap = 0, kGrey = 1, kIndexed = 2, kRGB = 3, kCMYK = 4, kDu
 
 // Two stored bytes expand to at most 128.
 constexpr int64_t kMaxPackBitsExpansion = 64;
-
-bool UnpackBits(const uint8_t* s, size_t n, uint8_t* d, size_t need) {
-  size_t i = 0, o = 0;
-  while (o < need) {
-    if (i >= n) return false;
-    const int8_t c = static_cast<int8_t>(s[i++]);
-    if (c >= 0) {
-      const size_t len = static_cast<size_t>(c) + 1;
-      if (len > n - i || len > need - o) return false;
-      std::memcpy(d + o, s + i, len);
-      i += len;
-      o += len;
-    } else if (c != -128) {
-      const size_t len = static_cast<size_t>(1 - c);
-      if (i >= n || len > need - o) return false;
-      std::memset(d + o, s[i++], len);
-      o += len;
-    }
-  }
-  return true;
-}
 
 void PackBits(const uint8_t* s, size_t n, std::vector<uint8_t>& o) {
   size_t i = 0;

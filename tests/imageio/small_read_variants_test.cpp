@@ -469,7 +469,7 @@ TEST(SmallDicomVariants, ExplicitPlanarRgbWithoutPreamble) {
   ExpectRows(out, {{0, {Rgb(10, 20, 30), Rgb(40, 50, 60)}}});
 }
 
-TEST(SmallDicomVariants, CompressedTransferSyntaxIsRefused) {
+TEST(SmallDicomVariants, UncompressedDataUnderACompressedSyntaxIsRefused) {
   for (const char* ts : {"1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2.5"}) {
     TBytes b;
     b.zeros(128).str("DICM");
