@@ -2,7 +2,9 @@
 // - snapshot: recording and restoring the whole stack (ieuObjectsAndLayers)
 //   of the layered document (bench/layered_document.h), over writing the same
 //   bytes to a new unnamed file in the same folder and reading them back into
-//   fresh memory, timed in the same iteration;
+//   fresh memory, timed in the same iteration (every picture changes between
+//   the two, so that the restore reads them all); with the pool as set and
+//   limited to one thread;
 // - add_shape_history: 99 x "Add Shape Layer" as the editor records it, on a
 //   4096 x 3072 photo; the bytes the history wrote over the document's raw
 //   pixel bytes; beside it the same after undoing and redoing all 99, the
@@ -18,6 +20,7 @@
 
 #include "bench/layered_document.h"
 #include "daz/container.h"
+#include "document/thread_pool.h"
 #include "undo/block_store.h"
 #include "undo/proc.h"
 
@@ -48,7 +51,10 @@ bool WriteAndReadBack(const std::vector<uint8_t>& Bytes) {
   return ok;
 }
 
+// Arg: the pool's threads (0: as set, all cores by default).
 void BM_Snapshot(benchmark::State& state) {
+  const int threads = zz::PoolThreads();
+  if (state.range(0) > 0) zz::SetPoolThreads(int(state.range(0)));
   Document d = MakeDocument(false);
   zz::TZuzirIzProc proc(*d.stack);
   proc.SetAutoUndo(false);
@@ -61,6 +67,9 @@ void BM_Snapshot(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     proc.SaveUndo(zz::ieuObjectsAndLayers, false);
+    // A command that touches every picture: the restore reads them all.
+    for (int32_t i = 0; i < d.stack->LayersCount(); ++i)
+      if (d.stack->Layers(i)->Kind() == zz::ielkImage) d.stack->Layers(i)->GetBitmap()->GetScanline(0)[0] ^= 1;
     proc.Undo(false);
     proc.ClearAllUndo();
     ours += Since(t0);
@@ -70,6 +79,8 @@ void BM_Snapshot(benchmark::State& state) {
   }
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
   state.counters["MB"] = double(same.size()) / 1e6;
+  state.counters["threads"] = zz::PoolThreads();
+  zz::SetPoolThreads(threads);
 }
 
 void BM_AddShapeHistory(benchmark::State& state) {
@@ -107,7 +118,7 @@ void BM_AddShapeHistory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Snapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddShapeHistory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

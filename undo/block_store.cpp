@@ -202,6 +202,13 @@ void TIEUndoBlock::Read(uint64_t At, void* Dest, size_t Size) const {
   fState->fFile->ReadAt(fOffset + At, Dest, Size);
 }
 
+bool TIEUndoBlock::Holds(const void* Data, size_t Size) const {
+  if (Size != fSize) return false;
+  const TIEBytePiece p{Data, Size};
+  const TKey k = HashPieces(&p, 1);
+  return k.Low == fKeyLow && k.High == fKeyHigh;
+}
+
 TIEUndoBlockStore::TIEUndoBlockStore() : fState(std::make_shared<TIEUndoStoreState>()) {}
 TIEUndoBlockStore::~TIEUndoBlockStore() = default;
 

@@ -29,6 +29,9 @@ class TIEUndoBlock {
   // Copies Size bytes from At on into Dest. Raises when the file cannot be
   // read; several threads may read at once.
   void Read(uint64_t At, void* Dest, size_t Size) const;
+  // Whether the Size bytes at Data are this block's (by their hash, as the
+  // store finds blocks).
+  bool Holds(const void* Data, size_t Size) const;
 
  private:
   friend struct TIEUndoStoreState;

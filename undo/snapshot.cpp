@@ -96,6 +96,23 @@ std::unique_ptr<TIEBitmap> TIEUndoPicture::Prepare(std::vector<TIEUndoRead>& Rea
   return out;
 }
 
+bool TIEUndoPicture::Matches(const TIEBitmap& b) const {
+  if (b.IsEmpty() || !fRows || b.Width() != fWidth || b.Height() != fHeight || b.PixelFormat() != fPixelFormat)
+    return false;
+  const TIEBitmap* a = b.AlphaChannelOrNull();
+  if (bool(a) != bool(fAlpha)) return false;
+  if (a && (a->Width() != fWidth || a->Height() != fHeight)) return false;
+  if (fPalette && b.Palette() != *fPalette) return false;
+  return fRows->Holds(b.GetScanline(0), size_t(b.RowLen()) * size_t(fHeight)) &&
+         (!a || fAlpha->Holds(a->GetScanline(0), size_t(a->RowLen()) * size_t(fHeight)));
+}
+
+void TIEUndoPicture::ApplyFlags(TIEBitmap& b) const {
+  TIEBitmapAccess::SetFull(b, fFull);
+  if (fAlpha)
+    if (TIEBitmap* a = b.AlphaChannel()) TIEBitmapAccess::SetFull(*a, fAlphaFull);
+}
+
 // ---------------------------------------------------------------- making snapshots
 
 TIEUndoSnapshot::TIEUndoSnapshot(TKind Kind) : fKind(Kind), fSerial(++gSerial) {}
@@ -169,10 +186,11 @@ std::vector<uint8_t> TIEUndoSnapshot::ReadRecords(size_t Before) const {
   return out;
 }
 
-std::vector<std::unique_ptr<TIEBitmap>> TIEUndoSnapshot::ReadPictures() const {
+std::vector<std::unique_ptr<TIEBitmap>> TIEUndoSnapshot::ReadPictures(size_t Skip) const {
   std::vector<TIEUndoRead> reads;
   std::vector<std::unique_ptr<TIEBitmap>> out;
-  for (const TLayerPicture& p : fPictures) out.push_back(p.Picture.Prepare(reads));
+  for (size_t k = 0; k < fPictures.size(); ++k)
+    out.push_back(k == Skip ? nullptr : fPictures[k].Picture.Prepare(reads));
   RunReads(reads);
   return out;
 }
@@ -187,7 +205,14 @@ TIEStream TIEUndoSnapshot::OpenStream() const { return TIEStream(ReadRecords(0))
 
 void TIEUndoSnapshot::RestoreStack(TIELayerStack& Stack) const {
   if (fKind != TKind::Stack) return;
-  std::vector<std::unique_ptr<TIEBitmap>> pictures = ReadPictures();
+  // Layer 0 keeps its bitmap through the load below. When it holds the
+  // snapshot's picture already (an undo of a command that left it alone),
+  // the picture is not read again.
+  size_t keep = SIZE_MAX;
+  if (!fPictures.empty() && fPictures[0].LayerIndex == 0 && Stack.LayersCount() > 0 &&
+      Stack.Layers(0)->Kind() == ielkImage && fPictures[0].Picture.Matches(*Stack.Layers(0)->GetBitmap()))
+    keep = 0;
+  std::vector<std::unique_ptr<TIEBitmap>> pictures = ReadPictures(keep);
   TIEStream head;
   DAZWriteHeader(head, -2, int32_t(fRecords.size()), fWidth, fHeight, std::string(), true);
   head.WriteBool(false);  // no thumbnail
@@ -200,7 +225,9 @@ void TIEUndoSnapshot::RestoreStack(TIELayerStack& Stack) const {
   for (size_t k = 0; k < fPictures.size(); ++k) {
     const int32_t i = fPictures[k].LayerIndex;
     TIELayer* l = i < Stack.LayersCount() ? Stack.Layers(i) : nullptr;
-    if (l && l->Kind() == ielkImage) PutPicture(*l, *pictures[k]);
+    if (!l || l->Kind() != ielkImage) continue;
+    if (pictures[k]) PutPicture(*l, *pictures[k]);
+    else fPictures[k].Picture.ApplyFlags(*l->GetBitmap());
   }
   for (int32_t i = 0; i < Stack.LayersCount() && size_t(i) < fLayerSizes.size(); ++i)
     Stack.Layers(i)->SetLayerSize(fLayerSizes[size_t(i)]);

@@ -34,6 +34,10 @@ class TIEUndoPicture {
   // A new bitmap of the stored size, format and flags, and the reads that
   // fill its rows and alpha rows. Raises when the memory is refused.
   std::unique_ptr<TIEBitmap> Prepare(std::vector<TIEUndoRead>& Reads) const;
+  // Whether Bitmap holds this picture's size, format, rows and alpha rows.
+  bool Matches(const TIEBitmap& Bitmap) const;
+  // Bitmap, which Matches, takes the stored flags and palette.
+  void ApplyFlags(TIEBitmap& Bitmap) const;
   const TIEUndoBlockRef& Rows() const { return fRows; }
   const TIEUndoBlockRef& Alpha() const { return fAlpha; }
 
@@ -96,7 +100,8 @@ class TIEUndoSnapshot {
                     bool AllPictures, TIELocation Location);
   // The records one after another, behind Before bytes left for a header.
   std::vector<uint8_t> ReadRecords(size_t Before) const;
-  std::vector<std::unique_ptr<TIEBitmap>> ReadPictures() const;
+  // The pictures read into new bitmaps; the one at Skip (if any) stays null.
+  std::vector<std::unique_ptr<TIEBitmap>> ReadPictures(size_t Skip = SIZE_MAX) const;
 
   TKind fKind;
   uint64_t fSerial;

@@ -512,6 +512,18 @@ TEST_F(History, UndoAndRedoGiveBackEveryStateAcrossSharedBlocks) {
   }
 }
 
+TEST_F(History, APictureChangedWhileTheUndoRunsIsReadBack) {
+  const auto before = State();
+  ASSERT_TRUE(proc.SaveUndo("add", ieuObjectsAndLayers, false));
+  AddShapeOnly(1);
+  // A listener paints on the background after the present state was recorded.
+  proc.fOnUndoRedo = [&](TZuzirIzProc*, bool, TIEUndoSource, TIEUndoSnapshot*, int32_t, bool&) {
+    stack.Layers(0)->GetBitmap()->GetScanline(5)[5] ^= 0xFF;
+  };
+  proc.Undo(true);
+  EXPECT_EQ(State(), before);
+}
+
 TEST_F(History, TheBudgetDropsTheOldestEntriesAndKeepsTheNewest) {
   const uint64_t picture = 120 * 90 * 3;
   struct Reset {
