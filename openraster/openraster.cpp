@@ -15,6 +15,7 @@
 #include "document/layer_flatten.h"
 #include "document/layer_stack.h"
 #include "document/pixel_budget.h"
+#include "document/thread_pool.h"
 #include "imageio/codecs/codecs.h"
 #include "openraster/xml_reader.h"
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr std::string_view kMimeType = "image/openraster";
 constexpr int32_t kThumbnailSide = 256;
+// Layer pictures held at once while their PNGs are encoded side by side.
+constexpr size_t kEncodeBatchBytes = size_t(256) << 20;
 // Offsets beyond this are no picture anyone drew; they also keep the
 // special position values of TIELayer::SetPosX out of reach.
 constexpr double kMaxOffset = double(1 << 24);
@@ -650,10 +653,23 @@ bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out) {
   const size_t keep = out.size();
   try {
     Doc.LayoutLayers();
-    std::vector<TLayerOut> layers(size_t(Doc.LayersCount()));
-    for (int32_t i = 0; i < Doc.LayersCount(); ++i) {
+    TIEBitmap merged;
+    MergedOnCanvas(Doc, merged);
+    const int32_t w = merged.Width(), h = merged.Height();
+    std::vector<uint8_t> mergedPng, thumbPng;
+    const int32_t count = Doc.LayersCount();
+    std::vector<TLayerOut> layers(static_cast<size_t>(count));
+    // Layers are drawn one after another here (drawing reaches into the
+    // document); their pictures are encoded side by side on the pool, a
+    // batch at a time so that only a few pictures are held at once. The
+    // merged image joins the last batch.
+    std::vector<std::unique_ptr<TIEBitmap>> pics(size_t(std::max(1, PoolThreads())));
+    std::vector<int32_t> batch;
+    size_t batchBytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
       TLayerOut& o = layers[size_t(i)];
-      TIEBitmap pic;
+      pics[batch.size()] = std::make_unique<TIEBitmap>();
+      TIEBitmap& pic = *pics[batch.size()];
       const TIELayer* l = Doc.Layers(i);
       o.Name = l->Name();
       o.Opacity = std::clamp(std::isfinite(l->Opacity()) ? l->Opacity() : 1.0, 0.0, 1.0);
@@ -661,14 +677,25 @@ bool SaveOpenRaster(TIELayerStack& Doc, std::vector<uint8_t>& out) {
       o.Op = OpToName(l->Operation());
       RenderLayer(Doc, i, pic, o.X, o.Y);
       CapAlpha(pic, l->Transparency());
-      if (!EncodePng(pic, o.Png)) return false;
+      batch.push_back(i);
+      batchBytes += size_t(pic.Width()) * size_t(pic.Height()) * 4;
+      const bool last = i + 1 == count;
+      if (!last && batch.size() < pics.size() && batchBytes < kEncodeBatchBytes) continue;
+      std::vector<char> ok(batch.size() + 1, 0);
+      const int jobs = int(batch.size()) + (last ? 1 : 0);
+      ParallelFor(jobs, [&](int k) {
+        if (size_t(k) == batch.size()) {
+          ok[size_t(k)] = EncodeMerged(merged, mergedPng, thumbPng);
+        } else {
+          ok[size_t(k)] = EncodePng(*pics[size_t(k)], layers[size_t(batch[size_t(k)])].Png);
+          pics[size_t(k)].reset();
+        }
+      });
+      if (std::find(ok.begin(), ok.begin() + jobs, 0) != ok.begin() + jobs) return false;
+      batch.clear();
+      batchBytes = 0;
     }
-    TIEBitmap merged;
-    MergedOnCanvas(Doc, merged);
-    const int32_t w = merged.Width(), h = merged.Height();
-    std::vector<uint8_t> mergedPng, thumbPng;
-    if (!EncodeMerged(merged, mergedPng, thumbPng) ||
-        !BuildArchive(w, h, layers, mergedPng, thumbPng, out)) {
+    if (!BuildArchive(w, h, layers, mergedPng, thumbPng, out)) {
       out.resize(keep);
       return false;
     }

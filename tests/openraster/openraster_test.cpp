@@ -14,6 +14,7 @@
 #include "document/global_settings.h"
 #include "document/ie_exception.h"
 #include "document/layer_stack.h"
+#include "document/thread_pool.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
@@ -144,6 +145,33 @@ TEST_F(OpenRaster, RoundTripKeepsLayersPositionsOpacityVisibilityAndPixels) {
   EXPECT_EQ(back.IEBitmap(), back.Layers(0)->GetBitmap());
   EXPECT_EQ(back.LayersCurrent(), 0);
   EXPECT_FALSE(back.Modified());
+}
+
+// Layer pictures are encoded side by side on the pool, in batches: the file
+// is the same bytes at any thread count, and every layer reads back as drawn.
+TEST_F(OpenRaster, TheFileIsTheSameAtAnyThreadCount) {
+  BuildDocument();
+  for (int i = 0; i < 7; ++i)
+    AddImage(i * 3, i * 2, 7 + i, 5 + 2 * i, ("extra " + std::to_string(i)).c_str(), i % 2 == 0);
+  struct PoolGuard {
+    int saved = PoolThreads();
+    ~PoolGuard() { SetPoolThreads(saved); }
+  } guard;
+  SetPoolThreads(1);
+  const std::vector<uint8_t> one = Saved();
+  for (int threads : {2, 3, 16}) {
+    SetPoolThreads(threads);
+    EXPECT_EQ(Saved(), one) << threads << " threads";
+  }
+  TIELayerStack back{DefaultLayerFactory()};
+  ASSERT_TRUE(LoadOpenRaster(one.data(), one.size(), back));
+  ASSERT_EQ(back.LayersCount(), doc.LayersCount());
+  for (int i = 4; i < doc.LayersCount(); ++i) {
+    SCOPED_TRACE(doc.Layers(i)->Name());
+    EXPECT_EQ(back.Layers(i)->Name(), doc.Layers(i)->Name());
+    EXPECT_EQ(back.Layers(i)->LayerRect(), doc.Layers(i)->LayerRect());
+    EXPECT_EQ(MaxDiff(*back.Layers(i)->GetBitmap(), *doc.Layers(i)->GetBitmap()), 0);
+  }
 }
 
 TEST_F(OpenRaster, VectorLayersAreWrittenAsPicturesAtTheirSize) {
