@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/aside_open.h"
 #include "app/autosave.h"
 #include "app/busy_cursor.h"
 #include "document/ie_exception.h"
@@ -138,6 +139,12 @@ std::string TFileCommands::FailureText(const char* Verb, const std::string& File
   return text;
 }
 
+std::string TFileCommands::DamageNote(const std::string& FileName, const std::string& Damage) {
+  const size_t slash = FileName.find_last_of('/');
+  const std::string shown = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  return "\"" + shown + "\" is damaged: " + Damage + "; what could not be read is missing from the picture";
+}
+
 bool TFileCommands::IsDAZName(const std::string& FileName) { return ExtractFileExt(FileName) == ".daz"; }
 
 namespace {
@@ -189,30 +196,40 @@ void TFileCommands::OpenFile(const QString& FileName) {
   TProgress::TWork work(*fParts.Progress);
   TZuzirIzView& v = fView;
   fParts.Status->SetNote(QString());
-  // A flat read makes the background current when the current layer holds no
-  // picture; a failed one must leave the document as it was.
-  const int32_t current = v.LayersCurrent();
-  const bool ok = !layered            ? v.IO().LoadFromFile(name, true)
-                  : IsDAZName(name) ? v.IO().LoadFromFileDAZ(name, false)
-                                    : v.IO().LoadFromFile(name, true);
-  if (!ok) {
-    if (v.LayersCurrent() != current && current < v.LayersCount()) v.SetLayersCurrent(current);
-    v.Update();
-    fParts.Status->Refresh();
-    throw EIEException(FailureText("Cannot open", name, IOFailureReason()));
+  std::string damage;
+  bool replaced = true;  // every layer, or one picture
+  if (IsDAZName(name)) {
+    // DAZ documents report their progress as they load, all or nothing.
+    if (!v.IO().LoadFromFileDAZ(name, false)) {
+      fParts.Status->Refresh();
+      throw EIEException(FailureText("Cannot open", name, IOFailureReason()));
+    }
+    damage = v.IO().LastDamage();
+    AfterLayeredLoad();
+  } else {
+    // Read beside the window; the document changes only once all is read.
+    TAsideOpen open(v, *fParts.Progress);
+    if (!open.Read(name)) {
+      fParts.Status->Refresh();
+      throw EIEException(FailureText("Cannot open", name, open.Error()));
+    }
+    damage = open.Damage();
+    replaced = open.Layered();
+    open.Commit();
+    if (replaced) AfterLayeredLoad();
+    else v.Update();
   }
-  if (!layered) v.Update();
-  else AfterLayeredLoad();
   v.Fit(true, 0);
   fParts.Refresh->Thumbnails();
   // A picture opened into a one-layer document is that document; into a
   // layered one it changed a layer.
-  if (layered || v.LayersCount() == 1) {
+  if (replaced || v.LayersCount() == 1) {
     fParts.Document->MarkSaved();
     fParts.Autosave->Remove();
   } else {
     fParts.Document->MarkModified();
   }
+  if (!damage.empty()) fParts.Status->SetNote(QString::fromStdString(DamageNote(name, damage)));
   fParts.Status->Refresh();
 }
 
@@ -354,8 +371,12 @@ void TFileCommands::OfferRecovery() {
 // ---------------------------------------------------------------- dropping
 
 void TFileCommands::AddImageLayerFromFile(const std::string& FileName) {
+  // A private reader without a stack: a layered file gives its picture.
   TIEBitmap picture;
-  if (!IELoadPictureFile(FileName, picture)) throw EIEException("Cannot open \"" + FileName + "\"");
+  TZuzirIzIO io;
+  io.AttachedBitmap(&picture);
+  if (!io.LoadFromFile(FileName, true) || picture.IsEmpty())
+    throw EIEException(FailureText("Cannot open", FileName, io.Aborting() ? io.LastError() : "the file holds no picture"));
   // The Add Image Layer command with the dropped picture instead of a dialog.
   TZuzirIzView& v = fView;
   auto dialog = std::move(v.fOpenPictureDialog);
@@ -378,6 +399,7 @@ void TFileCommands::AddImageLayerFromFile(const std::string& FileName) {
     }
   } restore{v, dialog, load};
   fParts.Layers->AddImageLayer1Click();
+  if (!io.LastDamage().empty()) fParts.Status->SetNote(QString::fromStdString(DamageNote(FileName, io.LastDamage())));
 }
 
 void TFileCommands::DropFiles(const QStringList& Files, bool OnView) {

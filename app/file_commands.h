@@ -73,6 +73,8 @@ class TFileCommands {
   // "Cannot open "x": reason" (without ": reason" when none is known).
   static std::string FailureText(const char* Verb, const std::string& FileName, const std::string& Reason);
   static bool IsDAZName(const std::string& FileName);
+  // The status note after opening a picture read with missing or corrupt data.
+  static std::string DamageNote(const std::string& FileName, const std::string& Damage);
 
  private:
   void InstallAutosave();

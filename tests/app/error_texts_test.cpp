@@ -1,4 +1,5 @@
-// Every failed open and save names its cause in the error box.
+// Every failed open and save names its cause in the error box; a failed
+// open leaves the document as it was, a damaged picture says what is wrong.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "tests/app/test_form.h"
+#include "tests/imageio/damaged_files.h"
 
 using namespace zz;
 
@@ -54,6 +56,38 @@ QByteArray Chunk(const char* Type, const QByteArray& Data) {
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) * static_cast<rlim_t>(getpagesize());
 }
+
+// A document of three image layers saved as Name (any type).
+void SaveDocument(const QString& Name) {
+  TTestForm f;
+  TZuzirIzView& v = f.View();
+  v.IEBitmap()->Allocate(300, 200, TColor(0x3060C0), 255);
+  for (int i = 0; i < 2; ++i) {
+    const int l = v.LayersAdd(ielkImage, 0, 0, 0, 0);
+    v.Layers(l)->GetBitmap()->Allocate(120, 80, TColor(0x102030 * (i + 1)), 255);
+    v.Layers(l)->SetPosX(10 * (i + 1));
+  }
+  // A flat save writes the current image layer.
+  v.SetLayersCurrent(0);
+  f.Files().fSaveDialog = [&] { return Name; };
+  QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
+  QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+}
+
+// What a failed open must leave as it was.
+struct TDocumentLook {
+  int layers = 0, current = 0, width = 0, height = 0;
+  TRGB corner;
+  std::string fileName;
+  bool modified = false;
+  static TDocumentLook Of(TTestForm& f) {
+    TZuzirIzView& v = f.View();
+    const TIEBitmap& b = *v.Layers(0)->GetBitmap();
+    return {v.LayersCount(), v.LayersCurrent(), b.Width(), b.Height(), b.GetPixelRGB(0, 0),
+            v.IO().Params().FileName, f.isWindowModified()};
+  }
+  bool operator==(const TDocumentLook&) const = default;
+};
 
 }  // namespace
 
@@ -140,6 +174,59 @@ class ErrorTextsTest : public QObject {
     QTest::mouseClick(f.Export1, Qt::LeftButton);
     QCOMPARE(f.errors.size(), 2);
     QCOMPARE(f.errors[1], "Cannot save \"" + shot + "\": " + QString::fromUtf8(std::strerror(ENOSPC)));
+  }
+
+  void aFailedOpenLeavesTheDocumentAsItWas_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    // A picture cut after its header: the reader fails halfway.
+    const std::vector<uint8_t> bmp = test::Rle8Bmp(6, true);
+    QTest::newRow("cut picture") << "cut.bmp" << QByteArray(reinterpret_cast<const char*>(bmp.data()), 60)
+                                 << "damaged";
+    QTest::newRow("cut OpenRaster") << "cut.ora" << QByteArray("PK\x03\x04mimetypeimage/openraster", 29)
+                                    << "damaged";
+    QTest::newRow("no picture") << "words.txt" << QByteArray("just some words") << "unknown file format";
+  }
+  void aFailedOpenLeavesTheDocumentAsItWas() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.daz"), bad = dir.filePath(file);
+    SaveDocument(good);
+    WriteFile(bad, bytes);
+    TTestForm f;
+    f.answer = scDiscard;
+    f.Files().OpenFile(good);
+    // The shape layer is current: a flat open would write into the background.
+    QTest::mouseClick(f.AddShapeLayer1, Qt::LeftButton);
+    const TDocumentLook before = TDocumentLook::Of(f);
+    f.Files().fOpenDialog = [&] { return bad; };
+    QTest::mouseClick(f.Open1, Qt::LeftButton);
+    QCOMPARE(f.errors.size(), 1);
+    QVERIFY2(f.errors[0].startsWith("Cannot open \"" + bad + "\": ") && f.errors[0].contains(reason),
+             qPrintable(f.errors[0]));
+    QVERIFY(TDocumentLook::Of(f) == before);
+  }
+
+  void aDamagedPictureSaysSoInTheStatusNote() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("cut.bmp");
+    const std::vector<uint8_t> bmp = test::Rle8Bmp(3, false);
+    WriteFile(name, QByteArray(reinterpret_cast<const char*>(bmp.data()), int(bmp.size())));
+    TTestForm f;
+    f.Files().OpenFile(name);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+    QCOMPARE(f.View().IEBitmap()->Width(), 8);
+    const QString note = f.Status().Note();
+    QVERIFY2(note.startsWith("\"cut.bmp\" is damaged: ") && note.contains("3 of 6"), qPrintable(note));
+    QVERIFY(f.Status().StatusNote1->isVisible());
+    // A whole picture clears the note.
+    const QString whole = dir.filePath("whole.png");
+    SaveDocument(whole);
+    f.Files().OpenFile(whole);
+    QVERIFY(f.Status().Note().isEmpty());
   }
 };
 

@@ -48,6 +48,21 @@ struct TShown : QObject {
   }
 };
 
+// Whether the bar showed, and whether the view was frozen at each start and
+// end of work aside (the bar shows at once).
+struct TAsideWatch {
+  TShown bar;
+  QList<bool> frozen;
+  explicit TAsideWatch(TForm1& f) {
+    f.Progress().SetShowDelay(0);
+    f.Progress().Bar()->installEventFilter(&bar);
+    f.Progress().fOnAside = [this, &f, aside = f.Progress().fOnAside](bool a) {
+      aside(a);
+      frozen << f.ZuzirIzView1->Frozen();
+    };
+  }
+};
+
 void AddBigImageLayers(TestForm& f, int n) {
   for (int i = 0; i < n; ++i) {
     const int l = f.View().LayersAdd(ielkImage, 0, 0, 0, 0);
@@ -123,16 +138,8 @@ class ProgressTest : public QObject {
     QTemporaryDir dir;
     const QString name = dir.filePath(file);
     TestForm f;
-    f.Progress().SetShowDelay(0);
     AddBigImageLayers(f, 3);
-    TShown bar;
-    f.Progress().Bar()->installEventFilter(&bar);
-    QList<bool> frozen;
-    auto aside = f.Progress().fOnAside;
-    f.Progress().fOnAside = [&](bool a) {
-      aside(a);
-      frozen << f.ZuzirIzView1->Frozen();
-    };
+    TAsideWatch watch(f);
     if (exporting) {
       f.Files().fExportDialog = [&] { return name; };
       QTest::mouseClick(f.Export1, Qt::LeftButton);
@@ -142,12 +149,54 @@ class ProgressTest : public QObject {
     }
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
     QVERIFY(QFileInfo(name).size() > 0);
-    QVERIFY(bar.shown);
+    QVERIFY(watch.bar.shown);
     QVERIFY(f.Progress().Bar()->isHidden());
     QVERIFY(!f.Progress().Busy());
     // The view kept away from the document while the writer ran.
-    QCOMPARE(frozen, (QList<bool>{true, false}));
+    QCOMPARE(watch.frozen, (QList<bool>{true, false}));
     QCOMPARE(f.View().LayersCount(), 4);
+  }
+
+  void opensShowTheBarAndKeepTheViewAway_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("layers");
+    QTest::newRow("OpenRaster") << "d.ora" << 3;
+    QTest::newRow("picture") << "d.png" << 1;
+  }
+  void opensShowTheBarAndKeepTheViewAway() {
+    QFETCH(QString, file);
+    QFETCH(int, layers);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(file);
+    {
+      TestForm f;
+      f.View().IEBitmap()->Allocate(300, 200, TColor(0x3060C0), 255);
+      AddBigImageLayers(f, 2);
+      f.View().Layers(2)->SetPosX(17);
+      // A flat save writes the current image layer.
+      f.View().SetLayersCurrent(0);
+      f.Files().fSaveDialog = [&] { return name; };
+      QTest::mouseClick(f.SaveAs1, Qt::LeftButton);
+      QVERIFY(f.errors.isEmpty());
+    }
+    TestForm f;
+    TAsideWatch watch(f);
+    f.Files().fOpenDialog = [&] { return name; };
+    QTest::mouseClick(f.Open1, Qt::LeftButton);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+    QVERIFY(watch.bar.shown);
+    // The view kept away from the document while the reader ran.
+    QCOMPARE(watch.frozen, (QList<bool>{true, false}));
+    QVERIFY(f.Progress().Bar()->isHidden());
+    QCOMPARE(f.View().LayersCount(), layers);
+    const TIEBitmap& background = *f.View().Layers(0)->GetBitmap();
+    QCOMPARE(background.Width(), 300);
+    QVERIFY((background.GetPixelRGB(299, 199) == TRGB{0x30, 0x60, 0xC0}));
+    if (layers > 1) QCOMPARE(f.View().Layers(2)->PosX(), 17);
+    QCOMPARE(QString::fromStdString(f.View().IO().Params().FileName), name);
+    QCOMPARE(f.View().IO().Params().Width, 300);
+    QCOMPARE(f.ZuzirIzMView1->Model().ImageCount(), layers);
+    QVERIFY(!f.isWindowModified());
   }
 
   void anErrorOfWorkAsideReachesTheCaller() {
@@ -250,6 +299,25 @@ class ProgressTest : public QObject {
     Drop(f, {dir.filePath("missing.png")}, OnView(f));
     QCOMPARE(f.errors.size(), 1);
     QCOMPARE(f.View().LayersCount(), 4);
+  }
+
+  void aDroppedPictureThatCannotBeReadSaysWhy() {
+    QTemporaryDir dir;
+    const QString doc = SavedDocument(dir, 2), bad = dir.filePath("words.txt");
+    {
+      QFile words(bad);
+      QVERIFY(words.open(QIODevice::WriteOnly));
+      words.write("just some words");
+    }
+    TestForm f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Files().OpenFile(doc);
+    Drop(f, {bad}, OnView(f));
+    QCOMPARE(f.errors, QStringList{"Cannot open \"" + bad + "\": unknown file format"});
+    QCOMPARE(f.View().LayersCount(), 3);
+    Drop(f, {dir.filePath("missing.png")}, OnView(f));
+    QCOMPARE(f.errors.size(), 2);
+    QVERIFY2(f.errors[1].endsWith(": No such file or directory"), qPrintable(f.errors[1]));
   }
 
   void theDialogsOfferOpenRaster() {
