@@ -131,6 +131,11 @@ class ErrorTextsTest : public QObject {
     WriteFile(name, HugePng());
     TTestForm f;
     f.Files().fOpenDialog = [&] { return name; };
+    // The picture is read beside the window, which keeps painting meanwhile;
+    // Qt paints large areas on threads of its own, which the limit below
+    // would refuse (and Qt then waits for them for ever), so the window is
+    // hidden while the limit holds.
+    f.hide();
     // Room for the window's work but not for the picture.
     rlimit old{};
     QVERIFY(getrlimit(RLIMIT_AS, &old) == 0);

@@ -7,9 +7,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <vector>
+
 #include "app/unit1.h"
 #include "layers/polyline_layer.h"
 #include "layers/shape_layer.h"
+#include "layers/text_layer.h"
 
 using namespace zz;
 
@@ -178,6 +182,121 @@ class Form1Test : public QObject {
     QCOMPARE(f.PageControl1->currentWidget(), f.PropertyTabs().ImageLayerProperties1);
     f.PropertyTabs().ImageLayerBorderColorBox1->SetSelected(clBlack);
     QCOMPARE(f.View().Layers(0)->BorderColor(), TColor(clBlack));
+  }
+
+  void everyPropertyControlFillsFromAndAppliesToItsLayer() {
+    // Each control of the five tabs and the property it stands for; a and b
+    // are two values the property can take (for the font list: item indexes).
+    using TLayerGet = std::function<int64_t(const TIELayer&)>;
+    using TLayerSet = std::function<void(TIELayer&, int64_t)>;
+    using TTabGet = std::function<int64_t(TPropertyTabs&)>;
+    using TTabSet = std::function<void(TPropertyTabs&, int64_t)>;
+    struct TRow {
+      const char* name;
+      QPushButton* TForm1::*add;
+      TLayerGet get;
+      TLayerSet set;
+      TTabGet shown;
+      TTabSet edit;
+      int64_t a, b;
+    };
+    const TLayerGet border = [](const TIELayer& l) { return l.BorderColor(); };
+    const TLayerSet setBorder = [](TIELayer& l, int64_t v) { l.SetBorderColor(TColor(v)); };
+    const TLayerGet fill = [](const TIELayer& l) { return l.FillColor(); };
+    const TLayerSet setFill = [](TIELayer& l, int64_t v) { l.SetFillColor(TColor(v)); };
+    const TLayerGet fill2 = [](const TIELayer& l) { return l.FillColor2(); };
+    const TLayerSet setFill2 = [](TIELayer& l, int64_t v) { l.SetFillColor2(TColor(v)); };
+    const TLayerGet width = [](const TIELayer& l) { return l.BorderWidth(); };
+    const TLayerSet setWidth = [](TIELayer& l, int64_t v) { l.SetBorderWidth(int32_t(v)); };
+    auto text = [](TIELayer& l) -> TIETextLayer& { return static_cast<TIETextLayer&>(l); };
+    auto color = [](TColorBox* TPropertyTabs::*box) {
+      return std::pair<TTabGet, TTabSet>{[box](TPropertyTabs& t) { return int64_t((t.*box)->Selected()); },
+                                         [box](TPropertyTabs& t, int64_t v) { (t.*box)->SetSelected(TColor(v)); }};
+    };
+    auto number = [](TUpDownEdit* TPropertyTabs::*edit) {
+      return std::pair<TTabGet, TTabSet>{
+          [edit](TPropertyTabs& t) { return int64_t((t.*edit)->Position()); },
+          [edit](TPropertyTabs& t, int64_t v) { (t.*edit)->Edit()->setText(QString::number(v)); }};
+    };
+    auto row = [](const char* name, QPushButton* TForm1::*add, TLayerGet get, TLayerSet set,
+                  std::pair<TTabGet, TTabSet> control, int64_t a, int64_t b) {
+      return TRow{name, add, std::move(get), std::move(set), control.first, control.second, a, b};
+    };
+    using P = TPropertyTabs;
+    const std::vector<TRow> rows = {
+        row("image border", &TForm1::AddImageLayer1, border, setBorder, color(&P::ImageLayerBorderColorBox1), clRed, clBlue),
+        row("image width", &TForm1::AddImageLayer1, width, setWidth, number(&P::ImageLayerBorderWidth), 7, 3),
+        row("text border", &TForm1::AddTextLayers1, border, setBorder, color(&P::TextLayerBorderColor1), clRed, clBlue),
+        row("text fill", &TForm1::AddTextLayers1, fill, setFill, color(&P::TextLayerFillColor1), clRed, clBlue),
+        row("text gradient", &TForm1::AddTextLayers1, fill2, setFill2, color(&P::TextLayerGradientColor1), clRed, clBlue),
+        row("text width", &TForm1::AddTextLayers1, width, setWidth, number(&P::TextBorderWidth), 7, 3),
+        row("text size", &TForm1::AddTextLayers1, [](const TIELayer& l) { return int64_t(l.Font()->Size); },
+            [&](TIELayer& l, int64_t v) {
+              TIEFont f = *l.Font();
+              f.Size = int32_t(v);
+              text(l).SetFont(f);
+            },
+            number(&P::TextFontSize), 30, 50),
+        row("text color", &TForm1::AddTextLayers1, [](const TIELayer& l) { return int64_t(l.Font()->Color); },
+            [&](TIELayer& l, int64_t v) {
+              TIEFont f = *l.Font();
+              f.Color = TColor(v);
+              text(l).SetFont(f);
+            },
+            color(&P::TextLayerFontColor1), clRed, clBlue),
+        row("text auto size", &TForm1::AddTextLayers1,
+            [](const TIELayer& l) { return int64_t(static_cast<const TIETextLayer&>(l).AutoSize()); },
+            [&](TIELayer& l, int64_t v) { text(l).SetAutoSize(v != 0); },
+            {[](P& t) { return int64_t(t.TextLayerAutoSize1->isChecked()); },
+             [](P& t, int64_t v) { t.TextLayerAutoSize1->setChecked(v != 0); }},
+            0, 1),
+        row("shape border", &TForm1::AddShapeLayer1, border, setBorder, color(&P::ShapeLayerBorderColor1), clRed, clBlue),
+        row("shape fill", &TForm1::AddShapeLayer1, fill, setFill, color(&P::ShapeLayerFillColor1), clRed, clBlue),
+        row("shape gradient", &TForm1::AddShapeLayer1, fill2, setFill2, color(&P::ShapeLayerGradientColor1), clRed, clBlue),
+        row("shape width", &TForm1::AddShapeLayer1, width, setWidth, number(&P::ShapeBorderWidth), 7, 3),
+        row("polyline border", &TForm1::AddPolyLineLayer1, border, setBorder, color(&P::PolyLineLayerBorderColor1), clRed, clBlue),
+        row("polyline fill", &TForm1::AddPolyLineLayer1, fill, setFill, color(&P::PolyLineLayerFillColor1), clRed, clBlue),
+        row("polyline gradient", &TForm1::AddPolyLineLayer1, fill2, setFill2, color(&P::PolyLineLayerGradientColor1), clRed, clBlue),
+        row("polyline width", &TForm1::AddPolyLineLayer1, width, setWidth, number(&P::PolyLineBorderWidth), 7, 3),
+        row("line border", &TForm1::AddLineLayer1, border, setBorder, color(&P::LineLayerBorderColor1), clRed, clBlue),
+        row("line fill", &TForm1::AddLineLayer1, fill, setFill, color(&P::LineLayerFillColor1), clRed, clBlue),
+        row("line gradient", &TForm1::AddLineLayer1, fill2, setFill2, color(&P::LineLayerGradientFillColor1), clRed, clBlue),
+        row("line width", &TForm1::AddLineLayer1, width, setWidth, number(&P::LineBorderWidth), 7, 3),
+    };
+    for (const TRow& r : rows) {
+      TestForm f;
+      f.View().fOpenPictureDialog = [](std::string&) { return false; };
+      QTest::mouseClick(f.*r.add, Qt::LeftButton);
+      const int i = f.View().LayersCurrent();
+      TIELayer& l = *f.View().CurrentLayer();
+      // Fill: choosing the layer shows its value.
+      r.set(l, r.a);
+      f.View().SetLayersCurrent(0);
+      f.View().SetLayersCurrent(i);
+      f.LayerCommands().ZuzirIzView1LayerNotify(i, ielSelected);
+      QVERIFY2(r.shown(f.PropertyTabs()) == r.a, r.name);
+      // Apply: editing the control changes the layer.
+      r.edit(f.PropertyTabs(), r.b);
+      QVERIFY2(r.get(l) == r.b, r.name);
+      QVERIFY2(f.errors.isEmpty(), r.name);
+    }
+  }
+
+  void theFontListShowsAndGivesTheTextLayersFont() {
+    TestForm f;
+    QComboBox* fonts = f.PropertyTabs().TextLayerTextFont1;
+    if (fonts->count() < 2) QSKIP("fewer than two font families installed");
+    QTest::mouseClick(f.AddTextLayers1, Qt::LeftButton);
+    auto& t = static_cast<TIETextLayer&>(*f.View().CurrentLayer());
+    TIEFont font = *t.Font();
+    font.Name = fonts->itemText(1).toStdString();
+    t.SetFont(font);
+    f.View().SetLayersCurrent(0);
+    f.View().SetLayersCurrent(1);
+    f.LayerCommands().ZuzirIzView1LayerNotify(1, ielSelected);
+    QCOMPARE(fonts->currentIndex(), 1);
+    fonts->setCurrentIndex(0);
+    QCOMPARE(QString::fromStdString(t.Font()->Name), fonts->itemText(0));
   }
 
   void undoBringsARemovedLayerBackAndTheListFollows() {
