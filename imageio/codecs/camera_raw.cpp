@@ -44,7 +44,7 @@ bool ReadCameraRaw(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& 
   if (!IEValidSize(w, h) || (colours != 1 && colours != 3)) return false;
   if (uint64_t(img->data_size) < uint64_t(w) * h * colours) return false;
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, colours == 3 ? ie24RGB : ie8g)) return false;
+  if (!IEAllocatePicture(bmp, w, h, colours == 3 ? ie24RGB : ie8g, params)) return false;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = img->data + size_t(y) * w * colours;
     uint8_t* d = bmp.GetScanline(y);

@@ -17,6 +17,14 @@ inline bool IEValidSize(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels;
 }
 
+// Allocates bmp as a W x H picture of format pf read from a file; a refusal
+// is recorded as "not enough memory for a W × H picture" (not as damage).
+inline bool IEAllocatePicture(TIEBitmap& bmp, int W, int H, TIEPixelFormat pf, TIOParams& p) {
+  if (bmp.Allocate(W, H, pf)) return true;
+  p.SetNoMemory(W, H);
+  return false;
+}
+
 // Moves a freshly decoded picture (with its alpha channel or none) into out.
 void IETakeBitmap(TIEBitmap& out, TIEBitmap& decoded);
 

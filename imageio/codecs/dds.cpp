@@ -183,9 +183,9 @@ bool ReadDDS(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (size < start || size - start < need) return IEFail(params, "the DDS file is truncated");
   const uint8_t* pix = data + start;
   TIEBitmap bmp;
-  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return IEFail(params, "out of memory");
+  if (!IEAllocatePicture(bmp, int(w), int(h), ie24RGB, params)) return false;
   TIEBitmap alpha;
-  if (!alpha.Allocate(int(w), int(h), ie8g)) return IEFail(params, "out of memory");
+  if (!IEAllocatePicture(alpha, int(w), int(h), ie8g, params)) return false;
   bool transparent = false;
   if (f.Kind == ddsMasks) {
     const TChannel ch[4] = {MakeChannel(f.Mask[0]), MakeChannel(f.Mask[1]), MakeChannel(f.Mask[2]),

@@ -145,7 +145,7 @@ bool ReadGIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (!IEValidSize(sw, sh) || int64_t(sw) * sh > int64_t(f.w) * f.h * 16 + (int64_t(1) << 24))
     return false;
   TIEBitmap bmp;
-  if (!bmp.Allocate(sw, sh, ie24RGB)) return false;
+  if (!IEAllocatePicture(bmp, sw, sh, ie24RGB, params)) return false;
   const bool covers = f.left == 0 && f.top == 0 && f.w == sw && f.h == sh;
   bool anyTransparent = !covers;
   if (!anyTransparent && f.transparent >= 0)

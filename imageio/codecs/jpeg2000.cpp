@@ -124,7 +124,7 @@ bool Decode(const uint8_t* data, size_t size, OPJ_CODEC_FORMAT fmt, TIEBitmap& o
   const bool colour = nc >= 3;
   const bool hasAlpha = nc == 2 || nc == 4;
   TIEBitmap bmp;
-  if (!bmp.Allocate(int(w), int(h), colour ? ie24RGB : ie8g)) return false;
+  if (!IEAllocatePicture(bmp, int(w), int(h), colour ? ie24RGB : ie8g, params)) return false;
   TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;
   auto sample = [&](uint32_t c, size_t i) -> uint8_t {
     const opj_image_comp_t& k = img->comps[c];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -109,7 +110,7 @@ bool ReadPCX(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   TIEPixelFormat native;
   if (truecolor) {
     native = ie24RGB;
-    if (!tmp.Allocate(W, H, ie24RGB)) return false;
+    if (!IEAllocatePicture(tmp, W, H, ie24RGB, params)) return false;
     TIEBitmap* alpha = planes >= 4 ? tmp.AlphaChannel() : nullptr;
     for (int y = 0; y < H; ++y) {
       const uint8_t* s = raw.data() + lineBytes * y;
@@ -125,7 +126,7 @@ bool ReadPCX(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
     const int bits = planar1 ? planes : bpp;
     const TIndexedTarget target = ChooseIndexedTarget(pal.data(), palCount, bits);
     native = target.Format == ie24RGB ? ie8p : target.Format;
-    if (!tmp.Allocate(W, H, target.Format)) return false;
+    if (!IEAllocatePicture(tmp, W, H, target.Format, params)) return false;
     std::vector<uint8_t> idx(static_cast<size_t>(W));
     for (int y = 0; y < H; ++y) {
       const uint8_t* s = raw.data() + lineBytes * y;

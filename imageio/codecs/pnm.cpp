@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -150,7 +151,7 @@ bool ReadPNM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   else if (colour == 1) fmt = wide ? ie16g : ie8g;
   else fmt = wide ? ie48RGB : ie24RGB;
   TIEBitmap tmp;
-  if (!tmp.Allocate(W, H, fmt)) return false;
+  if (!IEAllocatePicture(tmp, W, H, fmt, params)) return false;
   TIEBitmap* alpha = h.Alpha ? tmp.AlphaChannel() : nullptr;
 
   const uint32_t maxv = h.MaxVal;

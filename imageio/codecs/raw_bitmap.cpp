@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -33,7 +34,7 @@ bool ReadRawBitmap(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& 
   const int64_t stride = StoredRowBytes(w, pf, params.RAW_RowAlign);
   if (stride < 0 || stride * h > static_cast<int64_t>(size)) return false;
   TIEBitmap tmp;
-  if (!tmp.Allocate(static_cast<int>(w), static_cast<int>(h), pf)) return false;
+  if (!IEAllocatePicture(tmp, static_cast<int>(w), static_cast<int>(h), pf, params)) return false;
   if (pf == ie8p)  // no palette is stored: show the indices as greys
     for (int i = 0; i < 256; ++i) tmp.Palette()[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
   const size_t used = static_cast<size_t>((w * BitCountOf(pf) + 7) / 8);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -150,7 +151,7 @@ bool ReadTGA(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
 
   TIEPixelFormat fmt = kind == 3 ? ie8g : ie24RGB;
   TIEBitmap tmp;
-  if (!tmp.Allocate(W, H, fmt)) return false;
+  if (!IEAllocatePicture(tmp, W, H, fmt, params)) return false;
   TIEBitmap* alpha = hasAlpha ? tmp.AlphaChannel() : nullptr;
   for (int y = 0; y < H; ++y) {
     const int row = topDown ? y : H - 1 - y;

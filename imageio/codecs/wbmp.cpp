@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -61,7 +62,7 @@ bool ReadWBMP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   const size_t rowBytes = (w + 7) / 8;
   if (uint64_t(rowBytes) * h > r.Remaining()) return false;
   TIEBitmap tmp;
-  if (!tmp.Allocate(static_cast<int>(w), static_cast<int>(h), ie1g)) return false;
+  if (!IEAllocatePicture(tmp, static_cast<int>(w), static_cast<int>(h), ie1g, params)) return false;
   for (uint32_t y = 0; y < h; ++y)
     std::memcpy(tmp.GetScanline(static_cast<int>(y)), r.Take(rowBytes), rowBytes);
   if (!Commit(tmp, out, params, ie1g)) return false;

@@ -21,7 +21,7 @@ bool ReadWebP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   // what the data could reasonably hold before reserving gigabytes.
   if (int64_t(w) * h > (int64_t(1) << 24) + int64_t(size) * 1024) return false;
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, ie24RGB)) return false;
+  if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   if (!f.has_alpha) {
     // Straight into the bitmap's rows (one block, RowLen apart).
     if (!WebPDecodeBGRInto(data, size, bmp.GetScanline(0), size_t(bmp.RowLen()) * size_t(h),
