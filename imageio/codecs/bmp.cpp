@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -95,7 +96,8 @@ bool DecodeRle(TByteReader& r, bool rle4, int w, int h, std::vector<uint8_t>& id
 namespace small_codec {
 
 bool DecodeDib(const uint8_t* dib, size_t dibSize, int64_t pixelOffset, bool iconMode,
-               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native, std::string& damage) {
+               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native, std::string& damage,
+               TIOParams& params) {
   TByteReader r(dib, dibSize);
   const uint32_t hdrSize = r.U32LE();
   if (r.Failed() || hdrSize < 12 || hdrSize > dibSize) return false;
@@ -230,7 +232,7 @@ bool DecodeDib(const uint8_t* dib, size_t dibSize, int64_t pixelOffset, bool ico
   }
 
   TIEBitmap& tmp = bmp;
-  if (!tmp.Allocate(W, H, target.Format)) return false;
+  if (!IEAllocatePicture(tmp, W, H, target.Format, params)) return false;
   TIEBitmap* alpha = wantAlpha ? tmp.AlphaChannel() : nullptr;
   std::vector<uint8_t> idxRow(static_cast<size_t>(W));
   const uint8_t* base = px.Data() + px.Pos();
@@ -304,7 +306,7 @@ bool ReadBMP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   const int64_t rel = static_cast<int64_t>(offBits) - 14;
   std::string damage;
   if (!DecodeDib(data + 14, size - 14, rel, false, params.BMP_HandleTransparency, tmp, native,
-                 damage))
+                 damage, params))
     return false;
   if (!Commit(tmp, out, params, native)) return false;
   params.ImageCount = 1;

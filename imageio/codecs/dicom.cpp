@@ -393,10 +393,7 @@ bool ReadDICOM(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& para
   }
 
   TIEBitmap tmp;
-  if (!tmp.Allocate(W, H, rgb ? ie24RGB : ie8g)) {
-    params.SetNoMemory(W, H);
-    return false;
-  }
+  if (!IEAllocatePicture(tmp, W, H, rgb ? ie24RGB : ie8g, params)) return false;
   if (grey) {
     const std::vector<uint8_t> table = GreyTable(in, frame, static_cast<size_t>(pixels));
     for (int y = 0; y < H; ++y) {

@@ -167,7 +167,7 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
       heif_image_get_bits_per_pixel_range(img.get(), heif_channel_interleaved) != 8)
     return IEFail(params, "libheif delivered no usable pixels");
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, ie24RGB)) return IEFail(params, "out of memory");
+  if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
   if (alpha && !a) return IEFail(params, "out of memory");
   // libheif returns straight colours even for premultiplied files.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/small_codecs.h"
 
 namespace zz {
@@ -88,7 +89,7 @@ bool ReadDirectory(const uint8_t* data, size_t size, int wantType, std::vector<T
 }
 
 // Embedded PNG through libpng's simplified API (no setjmp on our side).
-bool DecodePng(const uint8_t* p, size_t n, TIEBitmap& bmp) {
+bool DecodePng(const uint8_t* p, size_t n, TIEBitmap& bmp, TIOParams& params) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -107,7 +108,7 @@ bool DecodePng(const uint8_t* p, size_t n, TIEBitmap& bmp) {
     return false;
   }
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-  if (!bmp.Allocate(w, h, ie24RGB)) return false;
+  if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   bool translucent = false;
   for (size_t i = 3; i < buf.size() && !translucent; i += 4) translucent = buf[i] != 255;
   TIEBitmap* alpha = translucent ? bmp.AlphaChannel() : nullptr;
@@ -142,9 +143,9 @@ bool ReadIconFile(const uint8_t* data, size_t size, int wantType, TIEBitmap& out
   TIEPixelFormat native = ie24RGB;
   std::string damage;
   if (e.Png) {
-    if (!DecodePng(p, e.Size, tmp)) return false;
+    if (!DecodePng(p, e.Size, tmp, params)) return false;
     native = tmp.HasAlphaChannel() ? ie32RGB : ie24RGB;
-  } else if (!DecodeDib(p, e.Size, -1, true, true, tmp, native, damage)) {
+  } else if (!DecodeDib(p, e.Size, -1, true, true, tmp, native, damage, params)) {
     return false;
   }
   if (!Commit(tmp, out, params, native)) return false;

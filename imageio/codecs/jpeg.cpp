@@ -130,7 +130,7 @@ bool Decode(DecodeState& s, const uint8_t* data, size_t size, TIOParams& params)
   jpeg_start_decompress(&ci);
   const int w = int(ci.output_width), h = int(ci.output_height);
   if (!IEValidSize(w, h)) return false;
-  if (!s.bmp.Allocate(w, h, native == ie8g ? ie8g : ie24RGB)) return false;
+  if (!IEAllocatePicture(s.bmp, w, h, native == ie8g ? ie8g : ie24RGB, params)) return false;
   if (cmyk) s.row.resize(size_t(w) * 4);
   // Photoshop's Adobe marker stores CMYK inverted (0 = full ink).
   const bool inverted = ci.saw_Adobe_marker;
@@ -245,7 +245,10 @@ bool ReadJPEG(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   TIOParams p = params;
   bool ok = Decode(s, data, size, p);
   jpeg_destroy_decompress(&s.cinfo);
-  if (!ok) return false;
+  if (!ok) {
+    if (p.ErrorKind == ioeNoMemory) params.SetError(p.ErrorKind, p.ErrorReason);
+    return false;
+  }
   params = p;
   IETakeBitmap(out, s.bmp);
   return true;

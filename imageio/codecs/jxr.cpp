@@ -216,7 +216,7 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   if (cleanup.fc->Copy(cleanup.fc, &rect, buf.data(), stride) != WMP_errSuccess)
     return IEFail(params, "the JPEG XR data is damaged");
   TIEBitmap bmp;
-  if (!bmp.Allocate(w, h, ie24RGB)) return IEFail(params, "out of memory");
+  if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
   if (alpha && !a) return IEFail(params, "out of memory");
   for (int y = 0; y < h; ++y) {

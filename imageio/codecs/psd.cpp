@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "imageio/codecs/byte_reader.h"
+#include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/packbits_p.h"
 #include "imageio/codecs/small_codecs.h"
 
@@ -269,7 +270,7 @@ bool ReadPSD(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   else if (colour == 3) fmt = depth == 16 ? ie48RGB : ie24RGB;
   else fmt = ieCMYK;
   TIEBitmap tmp;
-  if (!tmp.Allocate(W, H, fmt)) return false;
+  if (!IEAllocatePicture(tmp, W, H, fmt, params)) return false;
   TIEBitmap* alpha = hasAlpha ? tmp.AlphaChannel() : nullptr;
 
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes));

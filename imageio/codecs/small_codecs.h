@@ -109,7 +109,8 @@ inline void StoreIndexedRow(const uint8_t* idx, int w, const TRGB* pal, TIndexed
 // height and applies the AND mask that follows the colour rows. Compressed
 // rows that end early decode as far as they go and say so in `damage`.
 bool DecodeDib(const uint8_t* dib, size_t dibSize, int64_t pixelOffset, bool iconMode,
-               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native, std::string& damage);
+               bool useAlpha, TIEBitmap& bmp, TIEPixelFormat& native, std::string& damage,
+               TIOParams& params);
 // A 40-byte BI_RGB info header; h is the stored height (doubled for icons).
 void AppendDibHeader(std::vector<uint8_t>& o, int w, int h, int bpp, uint32_t imageSize,
                      int palCount);

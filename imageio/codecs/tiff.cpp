@@ -310,7 +310,7 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   std::vector<uint32_t> raster;
   raster.resize(size_t(w) * h);
   if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
-  if (!bmp.Allocate(int(w), int(h), ie24RGB)) return false;
+  if (!IEAllocatePicture(bmp, int(w), int(h), ie24RGB, params)) return false;
   TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;
   for (uint32_t y = 0; y < h; ++y) {
     const uint32_t* s = raster.data() + size_t(y) * w;
