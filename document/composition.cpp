@@ -304,36 +304,56 @@ void PlaceLayerContent(TIELayer& layer, const TIEBitmap& Content, TRect Box, TIE
 
 // ---------------------------------------------------------------- vector kinds
 
-void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
-  UpdateLayout();
-  EnsureOriginalAspectRatio();
-  const TRect box = LayerScreenBox(*this, ctx.Map);
-  int32_t cw = Width(), ch = Height();
-  if (!(fScaleLocking & ieslSize)) {
-    cw = std::max(1, IERound(Width() * ctx.Map.ZoomX / 100.0));
-    ch = std::max(1, IERound(Height() * ctx.Map.ZoomY / 100.0));
+namespace {
+
+// The box on screen and the size a vector kind's picture is drawn at.
+struct TContentSize {
+  TRect Box;
+  int32_t W, H;
+};
+
+TContentSize ContentSizeFor(const TIELayer& l, const TIEPaintContext& ctx) {
+  TContentSize c{LayerScreenBox(l, ctx.Map), l.Width(), l.Height()};
+  if (!(l.ScaleLocking() & ieslSize)) {
+    c.W = std::max(1, IERound(l.Width() * ctx.Map.ZoomX / 100.0));
+    c.H = std::max(1, IERound(l.Height() * ctx.Map.ZoomY / 100.0));
   }
   // Drawn at the box size whether or not caches are in use, so a cached
   // picture is never different from a fresh one (text keeps the zoomed size
   // its font scaling is based on).
-  if (fKind != ielkText) {
-    cw = std::max(1, box.Width());
-    ch = std::max(1, box.Height());
+  if (l.Kind() != ielkText) {
+    c.W = std::max(1, c.Box.Width());
+    c.H = std::max(1, c.Box.Height());
   }
-  CapPaintSize(cw, ch);
-  std::unique_ptr<TIEBitmap>& target = ctx.UseCaches ? fCachedLayerBitmap : fScratch;
+  CapPaintSize(c.W, c.H);
+  return c;
+}
+
+}  // namespace
+
+void TIELayer::PrepareCachedContent(const TIEPaintContext& ctx) {
+  if (!ctx.UseCaches) return;
+  UpdateLayout();
+  EnsureOriginalAspectRatio();
+  const TContentSize c = ContentSizeFor(*this, ctx);
   // A picture drawn the fast way is not reused for a full-quality repaint, nor
   // the other way round.
-  const bool cached = ctx.UseCaches && fCachedLayerBitmapValid && fCachedLayerBitmap &&
-                      fCachedLayerBitmap->Width() == cw && fCachedLayerBitmap->Height() == ch &&
-                      fCachedLayerBitmapFastDrawn == ctx.FastDrawingActive;
-  if (!cached) {
-    RenderContent(target, cw, ch, ctx.FastDrawingActive, ctx.EnableAlpha, false, 0);
-    if (ctx.UseCaches) {
-      fCachedLayerBitmapValid = true;
-      fCachedLayerBitmapFastDrawn = ctx.FastDrawingActive;
-    }
-  }
+  const bool cached = fCachedLayerBitmapValid && fCachedLayerBitmap && fCachedLayerBitmap->Width() == c.W &&
+                      fCachedLayerBitmap->Height() == c.H && fCachedLayerBitmapFastDrawn == ctx.FastDrawingActive;
+  if (cached) return;
+  RenderContent(fCachedLayerBitmap, c.W, c.H, ctx.FastDrawingActive, ctx.EnableAlpha, false, 0);
+  fCachedLayerBitmapValid = true;
+  fCachedLayerBitmapFastDrawn = ctx.FastDrawingActive;
+}
+
+void TIELayer::PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx) {
+  UpdateLayout();
+  EnsureOriginalAspectRatio();
+  const TContentSize c = ContentSizeFor(*this, ctx);
+  const TRect box = c.Box;
+  std::unique_ptr<TIEBitmap>& target = ctx.UseCaches ? fCachedLayerBitmap : fScratch;
+  if (ctx.UseCaches) PrepareCachedContent(ctx);
+  else RenderContent(target, c.W, c.H, ctx.FastDrawingActive, ctx.EnableAlpha, false, 0);
   if (!target) return;
   if (ctx.Mask) {
     TIEBitmap masked;

@@ -249,6 +249,10 @@ class TIELayer {
   // Draws the layer onto Dst during composition. The base is the path of the
   // vector kinds: content rendered at the zoomed size, then placed.
   virtual void PaintTo(TIEBitmap& Dst, const TIEPaintContext& ctx);
+  // Draws into the content cache the picture PaintTo of a vector kind would
+  // place, when ctx lets the layer cache it and it is not there at that size;
+  // PaintTo then only places it. Reads and writes this layer alone.
+  void PrepareCachedContent(const TIEPaintContext& ctx);
   // Image layers: applies Rotate (and the box size) to the pixels so the layer
   // draws the same unrotated. Other kinds draw their own rotation: nothing.
   virtual void ApplyRotationToPixels(TIEAntialiasMode /*Filter*/) {}

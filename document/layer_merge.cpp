@@ -1,6 +1,8 @@
 // Composition of the whole stack: the display loop and every form of merging.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "document/blend.h"
 #include "document/colors.h"
@@ -10,6 +12,7 @@
 #include "document/layer_stack.h"
 #include "document/messages.h"
 #include "document/pixel_budget.h"
+#include "document/thread_pool.h"
 
 namespace zz {
 
@@ -114,12 +117,34 @@ TRect TIELayerStack::LayersRect() const {
   return r;
 }
 
+void TIELayerStack::PrepareShapePictures(const TIEViewMapping& Map, const TRect* UpdRect) {
+  if (PoolThreads() <= 1) return;
+  // A shape's drawing reads the layer alone, so shapes whose cached picture
+  // is missing (after a zoom change: all of them) are drawn side by side on
+  // the pool; the pass that follows only places them.
+  std::vector<std::pair<TIELayer*, TIEPaintContext>> jobs;
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    TIELayer* l = fLayers[static_cast<size_t>(i)].get();
+    if (!l->Visible() || i == fTextEditingLayer || l->Kind() != ielkShape) continue;
+    TIEPaintContext ctx;
+    FillPaintContext(ctx, i);
+    if (!ctx.UseCaches) continue;
+    ctx.Map = Map;
+    ctx.UpdRect = UpdRect;
+    jobs.emplace_back(l, ctx);
+  }
+  if (jobs.size() < 2) return;
+  ParallelFor(static_cast<int>(jobs.size()),
+              [&](int k) { jobs[static_cast<size_t>(k)].first->PrepareCachedContent(jobs[static_cast<size_t>(k)].second); });
+}
+
 void TIELayerStack::LayersPaintTo(TIEBitmap& Dst, const TIEViewMapping& Map, const TRect* UpdRect,
                                   const std::function<void()>& DrawBackground,
                                   const std::function<void(int32_t)>& AfterLayer) {
   LayoutLayers();
-  bool first = true;
   const int32_t n = LayersCount();
+  PrepareShapePictures(Map, UpdRect);
+  bool first = true;
   for (int32_t i = 0; i < n; ++i) {
     TIELayer* l = fLayers[static_cast<size_t>(i)].get();
     if (!l->Visible() || i == fTextEditingLayer) continue;

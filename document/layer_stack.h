@@ -261,6 +261,8 @@ class TIELayerStack : public TIELayerOwner {
   // The two-layer merge; returns the new image layer (not yet inserted).
   std::unique_ptr<TIELayer> MergeTwo(int32_t lower, int32_t upper);
   std::vector<int32_t> MergedOrder() const;
+  // Draws the missing cached pictures of shape layers in parallel before a paint.
+  void PrepareShapePictures(const TIEViewMapping& Map, const TRect* UpdRect);
 };
 
 }  // namespace zz

@@ -11,6 +11,7 @@
 #include "document/pixel_convert.h"
 #include "document/raster_image.h"
 #include "document/resample.h"
+#include "document/thread_pool.h"
 
 namespace zz {
 
@@ -115,13 +116,14 @@ inline uint8_t ToByte(float v) {
 }
 
 // Mode: 0 nearest, 1 bilinear, 2 bicubic.
+// Output rows [Y0, Y1); each row depends on the source alone.
 template <int Ch, int Mode, bool AlphaMode>
 void RotateRows(const TPadded& P, int w, int h, double c, double s, const uint8_t* Bg, TIEBitmap& Out,
-                TIEBitmap* OutAlpha) {
+                TIEBitmap* OutAlpha, int Y0, int Y1) {
   const int W = Out.Width(), H = Out.Height();
   const int pad = TPadded::Pad;
   const int64_t ps = int64_t(P.w) * Ch;
-  for (int y = 0; y < H; ++y) {
+  for (int y = Y0; y < Y1; ++y) {
     uint8_t* d = Out.GetScanline(y);
     uint8_t* da = AlphaMode ? OutAlpha->GetScanline(y) : nullptr;
     const double v = y + 0.5 - H / 2.0;
@@ -183,7 +185,8 @@ void RotateRows(const TPadded& P, int w, int h, double c, double s, const uint8_
   }
 }
 
-using TRotateRows = void (*)(const TPadded&, int, int, double, double, const uint8_t*, TIEBitmap&, TIEBitmap*);
+using TRotateRows = void (*)(const TPadded&, int, int, double, double, const uint8_t*, TIEBitmap&, TIEBitmap*,
+                             int, int);
 
 template <int Ch, bool AlphaMode>
 TRotateRows RowsForMode(TIEAntialiasMode m) {
@@ -264,7 +267,13 @@ void TIEBitmap::RotateFree(double Angle, TIEAntialiasMode AntiAliasMode, TColor 
   }
   const TIEBitmap* srcAlpha = fAlphaChannel && !fAlphaChannel->IsEmpty() ? fAlphaChannel.get() : nullptr;
   const TPadded padded = MakePadded(*this, srcAlpha, alphaMode, bg);
-  RotateRowsFor(padded.ch, alphaMode, AntiAliasMode)(padded, fWidth, fHeight, c, s, bg, out, outAlpha.get());
+  const TRotateRows rows = RotateRowsFor(padded.ch, alphaMode, AntiAliasMode);
+  TIEBitmap* oa = outAlpha.get();
+  // A turned pixel (its source position, taps and alpha) costs about as much
+  // as eight copied ones, so a picture of a frame's size already splits.
+  ParallelRows(0, H, int64_t(W) * H * 8, [&](int y0, int y1) {
+    rows(padded, fWidth, fHeight, c, s, bg, out, oa, y0, y1);
+  });
   out.fAlphaChannel = std::move(outAlpha);
   TakePixels(out);
   Changed();

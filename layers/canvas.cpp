@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "document/colors.h"
 #include "document/ie_exception.h"
@@ -282,6 +285,68 @@ namespace {
 
 thread_local TIECanvasRedirect* tActiveRedirect = nullptr;
 
+// Pixel memory of canvas surfaces, kept per thread for the next canvas: a
+// frame draws many shapes one after another, and a fresh surface costs its
+// page faults and zero fill although LoadSurface writes every pixel anyway.
+struct TSurfaceBlock {
+  std::unique_ptr<uint8_t[]> Data;
+  size_t Size = 0;
+};
+constexpr size_t kKeptSurfaceBlocks = 4;
+constexpr size_t kLargestKeptBlock = size_t(64) << 20;
+thread_local std::vector<TSurfaceBlock> tFreeSurfaceBlocks;
+const cairo_user_data_key_t kSurfaceBlockKey{};
+
+TSurfaceBlock* TakeSurfaceBlock(size_t size) {
+  auto& free = tFreeSurfaceBlocks;
+  auto best = free.end();
+  for (auto it = free.begin(); it != free.end(); ++it)
+    if (it->Size >= size && (best == free.end() || it->Size < best->Size)) best = it;
+  auto* block = new TSurfaceBlock;
+  if (best != free.end()) {
+    *block = std::move(*best);
+    free.erase(best);
+  } else {
+    block->Data.reset(new (std::nothrow) uint8_t[size]);
+    block->Size = block->Data ? size : 0;
+  }
+  return block;
+}
+
+// The surface's destroy callback: the block goes back to the thread that
+// destroys the surface, the largest ones are freed.
+void ReturnSurfaceBlock(void* p) {
+  std::unique_ptr<TSurfaceBlock> block(static_cast<TSurfaceBlock*>(p));
+  if (!block->Data || block->Size > kLargestKeptBlock) return;
+  auto& free = tFreeSurfaceBlocks;
+  if (free.size() >= kKeptSurfaceBlocks) {
+    auto smallest = std::min_element(free.begin(), free.end(),
+                                     [](const TSurfaceBlock& a, const TSurfaceBlock& b) { return a.Size < b.Size; });
+    if (smallest->Size >= block->Size) return;
+    free.erase(smallest);
+  }
+  free.push_back(std::move(*block));
+}
+
+// An ARGB32 surface whose pixels are not cleared: the caller writes them all.
+cairo_surface_t* CreateUnclearedSurface(int w, int h) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  if (stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  TSurfaceBlock* block = TakeSurfaceBlock(size_t(stride) * size_t(h));
+  if (!block->Data) {
+    delete block;
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  cairo_surface_t* surf = cairo_image_surface_create_for_data(block->Data.get(), CAIRO_FORMAT_ARGB32, w, h, stride);
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surf, &kSurfaceBlockKey, block, ReturnSurfaceBlock) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surf);
+    delete block;
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  return surf;
+}
+
 void BaseTransform(cairo_t* cr, const cairo_matrix_t& base) {
   cairo_set_matrix(cr, &base);
   cairo_translate(cr, 0.5, 0.5);  // integer coordinates are pixel centres
@@ -312,6 +377,12 @@ void LoadSurface(TIEBitmap& bmp, cairo_surface_t* surf) {
       continue;
     }
     const uint8_t* a = alpha->GetScanline(y);
+    // Freshly allocated content is transparent throughout: premultiplied, a
+    // transparent row is all zero.
+    if (a[0] == 0 && std::all_of(a, a + w, [](uint8_t v) { return v == 0; })) {
+      std::memset(dst, 0, size_t(w) * 4);
+      continue;
+    }
     for (int x = 0; x < w; ++x, src += 3) {
       const uint32_t av = a[x];
       const uint32_t r = (src[2] * av + 127) / 255, g = (src[1] * av + 127) / 255,
@@ -393,7 +464,7 @@ TIECanvas::TIECanvas(TIEBitmap& Bitmap) : fImpl(std::make_unique<TImpl>()) {
   }
   if (Bitmap.PixelFormat() != ie24RGB) Bitmap.SetPixelFormat(ie24RGB);
   fImpl->Bitmap = &Bitmap;
-  fImpl->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Bitmap.Width(), Bitmap.Height());
+  fImpl->Surface = CreateUnclearedSurface(Bitmap.Width(), Bitmap.Height());
   if (cairo_surface_status(fImpl->Surface) != CAIRO_STATUS_SUCCESS)
     throw EIEException("Canvas cannot bind to bitmap");
   LoadSurface(Bitmap, fImpl->Surface);
