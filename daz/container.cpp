@@ -217,14 +217,18 @@ void LayersSaveToStream(TIELayerStack& Stack, TIEStream& s, int32_t CompressionF
 
   if (IEGlobalSettings().ThumbnailSize <= 0) SaveThumbnail = false;
   TIEBitmap pic;
+  std::vector<uint8_t> bytes;
   if (SaveThumbnail) SaveThumbnail = MakeThumbnail(Stack, ExcludeLayer0, count, pic);
+  // Encoded before the flag: a preview JPEG cannot hold (a side above 65500
+  // pixels, as a very wide document's is) is left out, the layers still save.
+  if (SaveThumbnail) {
+    TIOParams jp;
+    SaveThumbnail = WriteJPEG(pic, jp, bytes);
+  }
   s.WriteBool(SaveThumbnail);
   if (SaveThumbnail) {
     const size_t p = s.Position();
     s.WriteInt32(0);
-    TIOParams jp;
-    std::vector<uint8_t> bytes;
-    if (!WriteJPEG(pic, jp, bytes)) throw EIEException("Unable to write the thumbnail");
     s.WriteBytes(bytes.data(), bytes.size());
     const size_t len = s.Position() - p;
     if (len > size_t(INT32_MAX)) throw EIEException("Integer out of range");

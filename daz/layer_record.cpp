@@ -20,19 +20,20 @@ int32_t CheckedInt32(size_t v) {
   return static_cast<int32_t>(v);
 }
 
-int32_t RoundedField(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 2147483647.0) throw EIEException(kIntegerOutOfRange);
-  return IERound(v);
-}
-
-int32_t TruncatedField(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 2147483647.0) throw EIEException(kIntegerOutOfRange);
-  return Trunc(v);
-}
-
 // Layer rectangles are added and subtracted in int32 (position + size, right
 // - left), so a record's positions and sizes stay within +-2^30.
 constexpr int64_t kMaxRecordCoordinate = int64_t(1) << 30;
+
+// A position or size as the reader takes it back: held to +-2^30, which no
+// picture reaches (a line whose label or arc lies far off has such a box).
+double RecordCoordinate(double v) {
+  if (!std::isfinite(v)) throw EIEException(kIntegerOutOfRange);
+  return std::clamp(v, -double(kMaxRecordCoordinate), double(kMaxRecordCoordinate));
+}
+
+int32_t RoundedField(double v) { return IERound(RecordCoordinate(v)); }
+
+int32_t TruncatedField(double v) { return Trunc(RecordCoordinate(v)); }
 
 constexpr double kMaxShadowOffset = 1 << 20;
 

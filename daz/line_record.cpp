@@ -1,4 +1,5 @@
 // The line layer's record, and the end points of records older than 9000.
+#include <algorithm>
 #include <cmath>
 
 #include "daz/layer_record.h"
@@ -58,7 +59,12 @@ void TIELineLayer::SaveToStream(TIEStream& s, bool /*MetaOnly*/, int32_t /*Compr
     s.WriteDouble(p.X);
     s.WriteDouble(p.Y);
   }
-  TIELayerRecord::WriteRect(s, fOffset);
+  // The offsets widen the points' box as the reader takes them back: within
+  // +-2^30 (a label or arc far off can reach the ends of int32).
+  static constexpr int32_t kMax = int32_t(1) << 30;
+  const auto held = [](int32_t v) { return std::clamp(v, -kMax, kMax); };
+  TIELayerRecord::WriteRect(
+      s, TRect{held(fOffset.Left), held(fOffset.Top), held(fOffset.Right), held(fOffset.Bottom)});
   TIELayerRecord::FinishWrite(s, start);
 }
 
@@ -79,7 +85,8 @@ void TIELineLayer::LoadFromStream(TIEStream& s) {
   fShapeSize = s.ReadInt32();
   fStartShape = EnumByte(s, ieesDecorative + 1, ieesNone);
   fEndShape = EnumByte(s, ieesDecorative + 1, ieesNone);
-  if (V >= 9000) fCurve = s.ReadDouble();
+  // A stored bend outside what the property takes is read as it would be set.
+  if (V >= 9000) SetCurve(s.ReadDouble());
   if (V <= 7001) s.Skip(8);
   if (V < 9000) s.Skip(8);
   if (V >= 7001 && V < 9000) s.Skip(1);

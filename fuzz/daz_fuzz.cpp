@@ -1,8 +1,10 @@
 // libFuzzer target of the DAZ reader, reached as the window and the
 // command-line tool reach it: the input/output object over a small document.
-// Errors are fine, crashes and leaks are not.
+// Errors are fine, crashes and leaks are not; what it reads writes back and
+// reads again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -24,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (!io.LoadFromBuffer(data, size, ioDAZ)) {
       // A refused file leaves the document whole and says why.
-      if (stack.LayersCount() != 2 || io.LastError().empty()) std::abort();
+      if (stack.LayersCount() != 2 || io.LastError().empty()) {
+        std::fprintf(stderr, "refused without its reason or with the document changed: %s\n",
+                     io.LastError().c_str());
+        std::abort();
+      }
       return 0;
     }
   } catch (const EIEException&) {
@@ -32,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What was read must write back: an error here escapes and is reported.
   std::vector<uint8_t> out;
-  if (!io.SaveToBuffer(out, ioDAZ)) std::abort();
+  if (!io.SaveToBuffer(out, ioDAZ)) {
+    std::fprintf(stderr, "read but not written back: %s\n", io.LastError().c_str());
+    std::abort();
+  }
+  // ... and what was written must read again.
+  TIELayerStack again(DefaultLayerFactory());
+  TStackIOHost againHost(again);
+  if (!againHost.IO().LoadFromBuffer(out.data(), out.size(), ioDAZ)) {
+    std::fprintf(stderr, "written but not read again: %s\n", againHost.IO().LastError().c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target of the clipboard's private layer form: any bytes either
-// throw the corrupt-stream error or give layers that encode again.
+// throw the corrupt-stream error or give layers that encode again and whose
+// copy decodes to as many layers.
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Layers that were read must copy again: an error here escapes and is reported.
   std::vector<const TIELayer*> view;
   for (const auto& l : layers) view.push_back(l.get());
-  EncodeLayers(view);
+  const std::vector<uint8_t> copied = EncodeLayers(view);
+  // ... and the copy must paste: an error here escapes too.
+  if (DecodeLayers(copied, DefaultLayerFactory()).size() != layers.size()) std::abort();
   return 0;
 }

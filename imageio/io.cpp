@@ -133,8 +133,13 @@ bool TZuzirIzIO::DecodeLayered(const TIELayeredFormat& Format, const uint8_t* da
   if (!Format.LoadPicture(data, size, picture, p)) {
     TIELayerStack file(DefaultLayerFactory());
     if (!Format.Load(data, size, file, false, p, progress)) return false;
-    file.LayersMergeAll(true);
-    picture.Assign(*file.Layers(0)->GetBitmap());
+    // The merged picture, within the document pixel budget: a tiny file
+    // declaring a huge canvas is refused at once, not flattened for minutes.
+    if (std::string excess = file.MergedPixelBudgetExcess(); !excess.empty()) {
+      p.SetError(ioeNoMemory, excess);
+      return false;
+    }
+    file.LayersSaveMergedTo(picture);
   }
   if (picture.IsEmpty()) {
     p.SetError(ioeDamaged, "the file holds no picture");

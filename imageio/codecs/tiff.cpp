@@ -259,6 +259,22 @@ bool ReadStraightAlpha(TIFF* t, uint32_t w, uint32_t h, TIEBitmap& bmp) {
   return true;
 }
 
+// Bounds of what one byte of a TIFF file decodes to: pixels, and bytes of
+// samples (several bytes a pixel; zstd's runs pack the most).
+constexpr uint64_t kMaxPixelsPerByte = 16384;
+constexpr uint64_t kMaxBytesPerByte = 65536;
+
+// The bytes of samples libtiff decodes for the current page (every strip or
+// tile at its full size); 0 when the sizes overflow or make no sense.
+uint64_t DecodedBytes(TIFF* t) {
+  const bool tiled = TIFFIsTiled(t);
+  const uint64_t unit = tiled ? TIFFTileSize64(t) : TIFFStripSize64(t);
+  const uint64_t units = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+  uint64_t total = 0;
+  if (unit == 0 || units == 0 || __builtin_mul_overflow(unit, units, &total)) return 0;
+  return total;
+}
+
 bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params) {
   if (!data || size < 8) return false;
   MemFile m;
@@ -272,10 +288,18 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h))
     return false;
-  if (!IEValidSize(w, h)) return false;
-  // A small file that claims a huge picture would have us reserve gigabytes
-  // for nothing; no TIFF compression packs more than this per byte.
-  if (uint64_t(w) * h > uint64_t(size) * 16384) return false;
+  // A small file that claims a huge picture would have us (and libtiff, for
+  // its strip buffers) reserve gigabytes for nothing; no TIFF compression
+  // packs more than this per byte.
+  const std::string page = "page " + std::to_string(params.ImageIndex + 1) + " of the TIFF file declares ";
+  const std::string pixels = std::to_string(w) + " \u00d7 " + std::to_string(h) + " pixels";
+  const std::string inFile = " in a " + std::to_string(size) + "-byte file: it is damaged";
+  if (!IEValidSize(w, h)) return IEFail(params, page + pixels + ", more than a picture can hold");
+  if (uint64_t(w) * h > uint64_t(size) * kMaxPixelsPerByte) return IEFail(params, page + pixels + inFile);
+  const uint64_t bytes = DecodedBytes(t.get());
+  if (bytes == 0 || bytes > uint64_t(size) * kMaxBytesPerByte)
+    return IEFail(params, page + (bytes ? std::to_string(bytes / 1000000) + " MB of samples" : "samples beyond any size") +
+                              " for " + pixels + inFile);
   char emsg[1024] = {};
   if (!TIFFRGBAImageOK(t.get(), emsg)) return false;
   uint16_t extra = 0;
