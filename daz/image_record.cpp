@@ -28,9 +28,17 @@ bool AlphaEntirelyOpaque(const TIEBitmap& b) {
   return true;
 }
 
+// Pixels in a codec's form must also read back from the record alone: the
+// codec can write and read, and its data carries the picture's size (raw
+// bitmaps take theirs from the caller).
+bool CodecStoresPixels(int32_t Format) {
+  if (Format == ioBMPRAW || !DAZIsRasterCodecFormat(Format)) return false;
+  return IEFileFormatInfo(Format)->WriteFunction != nullptr;
+}
+
 void WriteCodecPixels(TIEStream& s, int32_t Format, const TIEBitmap& bmp) {
+  if (!CodecStoresPixels(Format)) throw EIEException("Unable to save layer pixels as type " + std::to_string(Format));
   const TIEFileFormatInfo* info = IEFileFormatInfo(Format);
-  if (!info || !info->WriteFunction) throw EIEException("Unable to save layer pixels as type " + std::to_string(Format));
   TIOParams params;
   params.JPEG_Quality = gLayerJPEGQuality;
   params.BMP_HandleTransparency = true;  // a layer's transparency is part of its pixels
@@ -69,12 +77,7 @@ bool DAZIsRasterCodecFormat(int32_t Format) {
 }
 
 bool DAZCanStorePixelsAs(int32_t CompressionFormat) {
-  const auto writable = [](int32_t f) {
-    if (f == -1 || f == -2) return true;
-    if (f == ioIEV || f == ioDAZ || f == ioALL) return false;
-    const TIEFileFormatInfo* info = IEFileFormatInfo(f);
-    return info && info->WriteFunction;
-  };
+  const auto writable = [](int32_t f) { return f == -1 || f == -2 || CodecStoresPixels(f); };
   if (CompressionFormat == 1 || CompressionFormat == 10001) return true;
   // A choice stores opaque layers as JPEG and the others in the chosen form.
   if (CompressionFormat >= 9998) return writable(CompressionFormat - 10000) && writable(ioJPEG);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "document/ie_math.h"
@@ -20,7 +21,8 @@ TMergeOpacity::TMergeOpacity(int Transparency, double Opacity) {
   Cap = static_cast<uint8_t>(cap);
   for (int a = 0; a < 256; ++a) {
     const double v = std::min(a, cap) / 255.0 * o;
-    Real[static_cast<size_t>(a)] = static_cast<float>(v);
+    // Below a float's normal range 1 / aR would be infinite in the kernels.
+    Real[static_cast<size_t>(a)] = v < std::numeric_limits<float>::min() ? 0.0f : static_cast<float>(v);
     Trunc8[static_cast<size_t>(a)] = static_cast<uint8_t>(std::clamp(zz::Trunc(v * 255), 0, 255));
   }
   // 16384 * 256 / 255 turns alpha << 7 into a Q14 weight in one rounding multiply.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "document/global_settings.h"
 #include "document/ie_exception.h"
 #include "imageio/editor_defaults.h"
 #include "imageio/file_types.h"
@@ -16,6 +17,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zz;
+  // Enough for any picture a small input can hold honestly; the preview of
+  // a save flattens within it.
+  IEGlobalSettings().MaxDocumentPixels = int64_t(1) << 22;
   TIELayerStack stack(DefaultLayerFactory());
   stack.IEBitmap()->Allocate(8, 8, TColor(0xFFFFFF), 255);
   stack.LayersAdd(ielkShape);

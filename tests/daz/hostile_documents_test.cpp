@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "daz/container.h"
+#include "daz/image_record.h"
 #include "daz/stream.h"
 #include "document/global_settings.h"
+#include "document/ie_exception.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 #include "imageio/stack_io_host.h"
@@ -170,6 +172,40 @@ TEST(HostileDocuments, ALineBoxBeyondTheRecordRangeSavesAndReopens) {
   EXPECT_EQ(read->GetPoints(0).X, -1000000000);
   EXPECT_EQ(read->GetPoints(1).X, 1000000000);
   EXPECT_EQ(read->Curve(), 10);
+}
+
+// Every pixel form a document may be saved with reads back (found by
+// fuzzing: headerless raw bitmaps were written that no reader could size).
+TEST(HostileDocuments, EveryStorablePixelFormReadsBack) {
+  for (int32_t form = -2; form <= 40; ++form) {
+    if (!DAZCanStorePixelsAs(form)) continue;
+    SCOPED_TRACE(form);
+    TIELayerStack doc(DefaultLayerFactory());
+    doc.IEBitmap()->Allocate(24, 16, TColor(0x3366CC), 255);
+    const int32_t i = doc.LayersAdd(ielkImage, 3, 4, 12, 10);
+    doc.Layers(i)->GetBitmap()->Allocate(12, 10, TColor(0x00AA55), 255);
+    TIEStream s;
+    EXPECT_NO_THROW(LayersSaveToStream(doc, s, form, false, false, false, false, {}, 13600));
+    TIELayerStack back(DefaultLayerFactory());
+    s.Seek(0);
+    EXPECT_NO_THROW(LayersLoadFromStream(back, s, false, {}));
+    if (back.LayersCount() != 2) {
+      ADD_FAILURE() << "did not read back";
+      continue;
+    }
+    EXPECT_EQ(back.Layers(1)->GetBitmap()->Width(), 12);
+    EXPECT_EQ(back.Layers(1)->GetBitmap()->Height(), 10);
+  }
+  // A form that cannot be read back is refused when saving, with its number.
+  TIELayerStack doc(DefaultLayerFactory());
+  doc.IEBitmap()->Allocate(24, 16, TColor(0x3366CC), 255);
+  TIEStream s;
+  try {
+    LayersSaveToStream(doc, s, ioBMPRAW, false, false, false, false, {}, 13600);
+    ADD_FAILURE() << "saved raw bitmaps without their size";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to save layer pixels as type 21");
+  }
 }
 
 }  // namespace

@@ -523,6 +523,22 @@ TEST(MergeKernels, OpaqueKernelMatchesTheFormulaAtEveryWidth) {
   }
 }
 
+// An opacity too small for a float (found by fuzzing a stored 1e-39) counts
+// as none: a transparent pixel over it stays transparent with the upper
+// colour, instead of 0 x infinity turning the colour into black.
+TEST(MergeKernels, OpacitiesBelowWhatAFloatHoldsCountAsNone) {
+  for (const double tiny : {1e-39, 1e-300, 5e-324}) {
+    const TMergeOpacity upper(255, 0.5), lower(255, tiny);
+    const uint8_t up[3] = {10, 20, 30}, ua[1] = {0};
+    uint8_t lo[3] = {200, 150, 100}, la[1] = {255};
+    MergeRowOver(up, ua, lo, la, 1, upper, lower);
+    EXPECT_EQ(lo[0], 10) << tiny;
+    EXPECT_EQ(lo[1], 20) << tiny;
+    EXPECT_EQ(lo[2], 30) << tiny;
+    EXPECT_EQ(la[0], 0) << tiny;
+  }
+}
+
 }  // namespace
 }  // namespace zz
 
