@@ -2,7 +2,9 @@
 // writers: small pictures in every pixel format a writer takes, a little
 // document for the layered forms. Usage: make_seeds <dir>; each target gets
 // <dir>/<target>/.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -105,6 +107,52 @@ void RawSeeds() {
     }
 }
 
+// The same seeds on every run, so a seeded CI run meets the same inputs:
+// each layer's identifier and modification date (fresh for every layer made)
+// become fixed values wherever the written form holds them.
+std::vector<uint8_t> Steady(std::vector<uint8_t> bytes, const TIELayerStack& s) {
+  auto replace = [&](const uint8_t* from, const uint8_t* to, size_t n) {
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), from, from + n)) != bytes.end(); at += n)
+      std::copy(to, to + n, at);
+  };
+  for (int32_t i = 0; i < s.LayersCount(); ++i) {
+    const TIELayer* l = s.Layers(i);
+    TGuid fixed{};
+    for (size_t k = 0; k < fixed.size(); ++k) fixed[k] = static_cast<uint8_t>(0x10 * i + k);
+    replace(l->Guid().data(), fixed.data(), fixed.size());
+    const double date = l->ModifiedDate(), steady = 46000.5 + i;  // a day in 2025
+    uint8_t from[8], to[8];
+    std::memcpy(from, &date, 8);
+    std::memcpy(to, &steady, 8);
+    if (date != 0) replace(from, to, 8);
+  }
+  return bytes;
+}
+
+// An archive's entries keep the time they were written; a fixed one instead
+// (the central directory and each entry's local header, by the directory).
+std::vector<uint8_t> SteadyZip(std::vector<uint8_t> z) {
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t(z[at + i]) << (8 * i);
+    return v;
+  };
+  auto setTime = [&](size_t at) {
+    if (at + 4 > z.size()) return;
+    const uint8_t fixed[4] = {0x00, 0x60, 0x21, 0x5A};  // 12:00, 2025-01-01
+    std::copy(fixed, fixed + 4, z.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  if (z.size() < 22 || get(z.size() - 22, 4) != 0x06054b50) return z;  // no comment is written
+  size_t cd = get(z.size() - 22 + 16, 4);
+  for (uint32_t n = get(z.size() - 22 + 10, 2); n > 0 && cd + 46 <= z.size() && get(cd, 4) == 0x02014b50; --n) {
+    setTime(cd + 12);
+    const size_t local = get(cd + 42, 4);
+    if (local + 30 <= z.size() && get(local, 4) == 0x04034b50) setTime(local + 10);
+    cd += 46 + get(cd + 28, 2) + get(cd + 30, 2) + get(cd + 32, 2);
+  }
+  return z;
+}
+
 void DocumentSeeds() {
   TIELayerStack s(DefaultLayerFactory());
   Picture(*s.IEBitmap(), 12, 9, ie24RGB, false);
@@ -121,11 +169,13 @@ void DocumentSeeds() {
   for (int32_t compression : {-2, -1, int32_t(ioPNG)}) {
     TIEStream out;
     LayersSaveToStream(s, out, compression, false, false, false, compression == -1, {}, 13600);
-    Put("daz", std::to_string(n), out.Data());
-    Put("daz_view", std::to_string(n++), out.Data());
+    const std::vector<uint8_t> doc = Steady(out.Data(), s);
+    Put("daz", std::to_string(n), doc);
+    Put("daz_view", std::to_string(n++), doc);
   }
   std::vector<uint8_t> ora;
   if (SaveOpenRaster(s, ora)) {
+    ora = SteadyZip(std::move(ora));
     Put("openraster", "doc", ora);
     Put("file_type", "ora", ora);
   }
@@ -138,8 +188,8 @@ void DocumentSeeds() {
   Put("openraster_zip", "stack.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
   std::vector<const TIELayer*> layers;
   for (int32_t i = 0; i < s.LayersCount(); ++i) layers.push_back(s.Layers(i));
-  Put("layer_clipboard", "all", EncodeLayers(layers));
-  Put("layer_clipboard", "one", EncodeLayers({s.Layers(1)}));
+  Put("layer_clipboard", "all", Steady(EncodeLayers(layers), s));
+  Put("layer_clipboard", "one", Steady(EncodeLayers({s.Layers(1)}), s));
 }
 
 }  // namespace

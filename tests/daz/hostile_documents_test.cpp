@@ -18,6 +18,7 @@
 #include "imageio/stack_io_host.h"
 #include "layers/layer_factory.h"
 #include "layers/line_layer.h"
+#include "layers/text_layer.h"
 #include "view/layer_clipboard.h"
 
 namespace zz {
@@ -172,6 +173,33 @@ TEST(HostileDocuments, ALineBoxBeyondTheRecordRangeSavesAndReopens) {
   EXPECT_EQ(read->GetPoints(0).X, -1000000000);
   EXPECT_EQ(read->GetPoints(1).X, 1000000000);
   EXPECT_EQ(read->Curve(), 10);
+}
+
+// Text offsets far beyond the box (found by fuzzing: the shifted box
+// overflowed int, which the sanitizer build stops at) draw, save and come
+// back as stored.
+TEST(HostileDocuments, TextShiftedFarOutsideItsBoxDrawsAndKeepsItsOffsets) {
+  for (const double offset : {1e12, -1e12, 1e300, -1e300}) {
+    SCOPED_TRACE(offset);
+    TIELayerStack doc(DefaultLayerFactory());
+    doc.IEBitmap()->Allocate(40, 30, TColor(0xFFFFFF), 255);
+    auto* text = static_cast<TIETextLayer*>(doc.Layers(doc.LayersAdd(ielkText, 2, 2, 30, 20)));
+    text->SetText("far");
+    text->SetTextOffsetX(offset);
+    text->SetTextOffsetY(-offset);
+    TIEBitmap merged;
+    ASSERT_TRUE(doc.LayersSaveMergedTo(merged));
+    EXPECT_EQ(merged.Width(), 40);
+    TIEStream s;
+    LayersSaveToStream(doc, s, -2, false, false, false, true, {}, 13600);
+    TIELayerStack back(DefaultLayerFactory());
+    s.Seek(0);
+    ASSERT_TRUE(LayersLoadFromStream(back, s, false, {}));
+    const auto* read = dynamic_cast<const TIETextLayer*>(back.Layers(1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->TextOffsetX(), offset);
+    EXPECT_EQ(read->TextOffsetY(), -offset);
+  }
 }
 
 // Every pixel form a document may be saved with reads back (found by
