@@ -31,6 +31,7 @@
 #include "imageio/codecs/codecs.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
+#include "imageio/mapped_file.h"
 #include "imageio/merged_save.h"
 #include "layers/layer_factory.h"
 #include "view/view.h"
@@ -65,11 +66,11 @@ bool WriteFiles(const std::string& dir) {
 
 // What `zuziriz-cli render` does after parsing its arguments.
 bool Render(const std::string& in, const std::string& out, zz::TIOFileType type) {
-  std::vector<uint8_t> bytes;
-  if (!zz::IEReadFileBytes(in, bytes)) return false;
+  zz::TIEInputFile file;
+  if (!file.Open(in)) return false;
   zz::TZuzirIzView view;
-  if (!view.IO().LoadFromBuffer(bytes.data(), bytes.size(), zz::ioDAZ)) return false;
-  std::vector<uint8_t>().swap(bytes);
+  if (!view.IO().LoadFromBuffer(file.Data(), file.Size(), zz::ioDAZ)) return false;
+  file.Close();
   std::vector<uint8_t> encoded;
   return zz::LayersSaveMergedTo(view, encoded, type) && zz::IEWriteFileAtomic(out, encoded);
 }

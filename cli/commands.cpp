@@ -15,6 +15,7 @@
 #include "imageio/editor_defaults.h"
 #include "imageio/io.h"
 #include "imageio/layered_format.h"
+#include "imageio/mapped_file.h"
 #include "imageio/merged_save.h"
 #include "imageio/stack_io_host.h"
 #include "layers/canvas.h"
@@ -46,13 +47,12 @@ int CodeOf(const TZuzirIzIO& io, int Otherwise) {
 }
 
 // Reads the file Input names and finds its type by content, then by
-// extension.
-TJobResult ReadInput(const std::string& Input, std::vector<uint8_t>& Bytes, TIOFileType& Type) {
+// extension. A large file is mapped, not copied.
+TJobResult ReadInput(const std::string& Input, TIEInputFile& Bytes, TIOFileType& Type) {
   const std::string File = SplitInputName(Input).File;
   std::string reason;
-  if (!IEReadFileBytes(File, Bytes, &reason))
-    return Failed(kExitInput, "cannot read '" + File + "': " + reason);
-  Type = FindBufferFormat(Bytes.data(), Bytes.size());
+  if (!Bytes.Open(File, &reason)) return Failed(kExitInput, "cannot read '" + File + "': " + reason);
+  Type = FindBufferFormat(Bytes.Data(), Bytes.Size());
   if (Type == ioUnknown) Type = IEExtToFileFormat(IEExtractExtension(File));
   if (Type == ioUnknown) return Failed(kExitInput, "'" + File + "' is not a picture of a known type");
   return {};
@@ -69,14 +69,14 @@ struct TDocument {
 
 // How many pictures the file in Bytes holds, as its reader counts them when
 // reading the first; 0 when even that cannot be read.
-int32_t PictureCount(const std::vector<uint8_t>& Bytes, TIOFileType Type) {
+int32_t PictureCount(const TIEInputFile& Bytes, TIOFileType Type) {
   if (IELayeredFormatOf(Type)) return 1;
   TIEBitmap first;
   TZuzirIzIO io;
   IEApplyEditorDefaults(io.Params());
   io.AttachedBitmap(&first);
   try {
-    if (!io.LoadFromBuffer(Bytes.data(), Bytes.size(), Type)) return 0;
+    if (!io.LoadFromBuffer(Bytes.Data(), Bytes.Size(), Type)) return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -94,14 +94,13 @@ std::string BeyondCountText(const std::string& File, int32_t Index, int32_t Coun
 // Loads Input's Bytes into Doc: a layered file's layers, or a flat picture
 // (the one "::n" names) as layer 0. The bytes are released once the
 // document holds them.
-TJobResult LoadDocument(const std::string& Input, std::vector<uint8_t>& bytes, TIOFileType Type,
-                        TDocument& Doc) {
+TJobResult LoadDocument(const std::string& Input, TIEInputFile& bytes, TIOFileType Type, TDocument& Doc) {
   const TInputName name = SplitInputName(Input);
   const int32_t index = name.Index < 0 ? 0 : name.Index;
   Doc.IO().Params().ImageIndex = index;
   bool ok = false;
   try {
-    ok = Doc.IO().LoadFromBuffer(bytes.data(), bytes.size(), Type);
+    ok = Doc.IO().LoadFromBuffer(bytes.Data(), bytes.Size(), Type);
   } catch (const std::bad_alloc&) {
     return Failed(kExitMemory, "cannot read '" + Input + "': not enough memory");
   }
@@ -118,7 +117,7 @@ TJobResult LoadDocument(const std::string& Input, std::vector<uint8_t>& bytes, T
                                                           : Doc.IO().LastError();
     return Failed(CodeOf(Doc.IO(), kExitInput), "cannot read '" + Input + "': " + why);
   }
-  std::vector<uint8_t>().swap(bytes);
+  bytes.Close();
   return {};
 }
 
@@ -158,14 +157,14 @@ TIOFileType WritableType(const std::string& NameOrExtension) {
 }
 
 int Info(const std::string& File, bool Json, std::FILE* Out, std::FILE* Err) {
-  std::vector<uint8_t> bytes;
+  TIEInputFile bytes;
   TIOFileType type = ioUnknown;
   TJobResult r = ReadInput(File, bytes, type);
   if (r.Code != kExitOK) {
     std::fprintf(Err, "zuziriz-cli: %s\n", r.Message.c_str());
     return r.Code;
   }
-  if (type == ioDAZ) return DAZInfo(SplitInputName(File).File, bytes, Out, Err);
+  if (type == ioDAZ) return DAZInfo(SplitInputName(File).File, bytes.Data(), bytes.Size(), Out, Err);
   TDocument doc;
   TZuzirIzIO& io = doc.IO();
   r = LoadDocument(File, bytes, type, doc);
@@ -249,7 +248,7 @@ TJobResult ConvertFile(const std::string& Input, const std::string& Output,
   const TIOFileType outType = Options.OutputType;
   if (outType == ioUnknown)
     return Failed(kExitOutput, "cannot write pictures of the type of '" + Output + "'");
-  std::vector<uint8_t> bytes;
+  TIEInputFile bytes;
   TIOFileType inType = ioUnknown;
   TJobResult r = ReadInput(Input, bytes, inType);
   if (r.Code != kExitOK) return r;
@@ -279,7 +278,7 @@ TJobResult RenderFile(const std::string& Input, const std::string& Output,
                   "'" + Output + "' is a layered type; use 'convert' to write a layered document");
   if (outType == ioUnknown)
     return Failed(kExitOutput, "cannot write pictures of the type of '" + Output + "'");
-  std::vector<uint8_t> bytes;
+  TIEInputFile bytes;
   TIOFileType inType = ioUnknown;
   TJobResult r = ReadInput(Input, bytes, inType);
   if (r.Code != kExitOK) return r;

@@ -600,10 +600,10 @@ std::string StackDocumentJson(const TIELayerStack& Stack) {
   return j.Text();
 }
 
-int DAZInfo(const std::string& File, const std::vector<uint8_t>& Bytes, std::FILE* Out, std::FILE* Err) {
+int DAZInfo(const std::string& File, const uint8_t* Data, size_t Size, std::FILE* Out, std::FILE* Err) {
   std::string json;
   try {
-    json = DAZDocumentJson(Bytes.data(), Bytes.size());
+    json = DAZDocumentJson(Data, Size);
   } catch (const std::exception& e) {
     std::fprintf(Err, "zuziriz-cli: '%s': %s\n", File.c_str(), e.what());
     return kExitInput;

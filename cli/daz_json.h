@@ -78,7 +78,7 @@ std::string StackDocumentJson(const TIELayerStack& Stack);
 
 // zuziriz-cli info of a DAZ document: the JSON object on Out, or a one-line
 // error on Err and kExitInput.
-int DAZInfo(const std::string& File, const std::vector<uint8_t>& Bytes, std::FILE* Out, std::FILE* Err);
+int DAZInfo(const std::string& File, const uint8_t* Data, size_t Size, std::FILE* Out, std::FILE* Err);
 // zuziriz-cli thumbnail FILE.daz OUT: the stored thumbnail in the type of
 // OUT's extension; an error when the document has none.
 int Thumbnail(const std::string& Input, const std::string& Output, std::FILE* Err);

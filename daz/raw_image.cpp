@@ -8,6 +8,7 @@
 
 #include "daz/bitmap_access.h"
 #include "document/ie_exception.h"
+#include "document/thread_pool.h"
 
 namespace zz {
 
@@ -149,11 +150,14 @@ bool ReadRawImage(TIEStream& s, size_t End, TIEBitmap& Bitmap) {
   size_t at = h.HeaderSize;
   if (!out.IsEmpty()) {
     const size_t copy = size_t(std::min<int64_t>(h.RowLen, out.RowLen()));
-    for (int y = 0; y < h.Height; ++y) {
-      uint8_t* row = out.GetScanline(y);
-      std::memcpy(row, src + at + size_t(y) * size_t(h.RowLen), copy);
-      if (copy < size_t(out.RowLen())) std::memset(row + copy, 0, size_t(out.RowLen()) - copy);
-    }
+    // Rows go in parallel: the copy is mostly the first touch of fresh pages.
+    ParallelRows(0, h.Height, int64_t(out.RowLen()) * h.Height, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* row = out.GetScanline(y);
+        std::memcpy(row, src + at + size_t(y) * size_t(h.RowLen), copy);
+        if (copy < size_t(out.RowLen())) std::memset(row + copy, 0, size_t(out.RowLen()) - copy);
+      }
+    });
   }
   at += size_t(rows);
   if (at + 1 > avail) throw EIEException(kCorruptStream);
@@ -165,11 +169,13 @@ bool ReadRawImage(TIEStream& s, size_t End, TIEBitmap& Bitmap) {
       TIEBitmap* a = out.AlphaChannelForOverwrite();
       if (!a || a->IsEmpty()) throw EIEException(kCorruptStream);
       const size_t copy = size_t(std::min<int64_t>(h.AlphaRowLen, a->RowLen()));
-      for (int y = 0; y < h.Height; ++y) {
-        uint8_t* row = a->GetScanline(y);
-        std::memcpy(row, src + at + size_t(y) * size_t(h.AlphaRowLen), copy);
-        if (copy < size_t(a->RowLen())) std::memset(row + copy, 255, size_t(a->RowLen()) - copy);
-      }
+      ParallelRows(0, h.Height, int64_t(a->RowLen()) * h.Height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          uint8_t* row = a->GetScanline(y);
+          std::memcpy(row, src + at + size_t(y) * size_t(h.AlphaRowLen), copy);
+          if (copy < size_t(a->RowLen())) std::memset(row + copy, 255, size_t(a->RowLen()) - copy);
+        }
+      });
       TIEBitmapAccess::SetFull(*a, src[at + size_t(alphaBytes)] != 0);
     }
     at += size_t(alphaBytes) + 1;

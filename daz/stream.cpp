@@ -3,23 +3,73 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "document/ie_exception.h"
 
 namespace zz {
+
+namespace {
+
+// The marked file mappings: start address and size.
+std::mutex gMappedLock;
+std::vector<std::pair<uintptr_t, size_t>> gMapped;
+
+bool InMappedFile(const uint8_t* Data, size_t Size) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(Data);
+  std::lock_guard<std::mutex> lock(gMappedLock);
+  for (const auto& [start, size] : gMapped)
+    if (a >= start && a - start <= size && Size <= size - (a - start)) return true;
+  return false;
+}
+
+// Releasing in steps keeps the system calls few.
+constexpr size_t kReleaseStep = size_t(4) << 20;
+
+}  // namespace
 
 TIEStream TIEStream::View(const uint8_t* Data, size_t Size) {
   TIEStream s;
   static const uint8_t kEmpty = 0;
   s.fView = Data ? Data : &kEmpty;
   s.fViewSize = Data ? Size : 0;
+  s.fMapped = Data && Size >= kReleaseStep && InMappedFile(Data, Size);
   return s;
+}
+
+void TIEStream::MarkMappedFile(const uint8_t* Data, size_t Size) {
+  if (!Data || Size == 0) return;
+  std::lock_guard<std::mutex> lock(gMappedLock);
+  gMapped.emplace_back(reinterpret_cast<uintptr_t>(Data), Size);
+}
+
+void TIEStream::UnmarkMappedFile(const uint8_t* Data) {
+  std::lock_guard<std::mutex> lock(gMappedLock);
+  const uintptr_t a = reinterpret_cast<uintptr_t>(Data);
+  std::erase_if(gMapped, [a](const auto& m) { return m.first == a; });
 }
 
 void TIEStream::Own() const {
   if (!fView) return;
   fData.assign(fView, fView + fViewSize);
   fView = nullptr;
+  fMapped = false;
+}
+
+void TIEStream::ReleaseBehind() {
+  const size_t upTo = std::min(fPos, fViewSize);
+  if (!fView || upTo < fReleased + kReleaseStep) return;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t lo = (reinterpret_cast<uintptr_t>(fView) + fReleased + page - 1) / page * page;
+  const uintptr_t hi = (reinterpret_cast<uintptr_t>(fView) + upTo) / page * page;
+  // A private read-only file mapping reads the file again where a released
+  // page is touched, so nothing is lost, only memory returned.
+  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  fReleased = upTo;
 }
 
 void TIEStream::WriteBytes(const void* p, size_t n) {
@@ -78,6 +128,7 @@ void TIEStream::ReadBytes(void* p, size_t n) {
   Require(n);
   if (n) std::memcpy(p, Bytes() + fPos, n);
   fPos += n;
+  if (fMapped) ReleaseBehind();
 }
 
 uint8_t TIEStream::ReadByte() {
@@ -122,6 +173,7 @@ std::string TIEStream::ReadWideString() {
 void TIEStream::Skip(size_t n) {
   Require(n);
   fPos += n;
+  if (fMapped) ReleaseBehind();
 }
 
 // ---------------------------------------------------------------- UTF

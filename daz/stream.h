@@ -22,10 +22,20 @@ class TIEStream {
   // Data() is asked for.
   static TIEStream View(const uint8_t* Data, size_t Size);
 
+  // Marks [Data, Data + Size) as a read-only mapping of a file: a view inside
+  // it gives the pages it has read past back to the system as it goes (the
+  // file brings them back if they are read again), so a document loaded from
+  // a mapped file is not held in memory twice. Unmark before unmapping.
+  static void MarkMappedFile(const uint8_t* Data, size_t Size);
+  static void UnmarkMappedFile(const uint8_t* Data);
+
   size_t Size() const { return fView ? fViewSize : fData.size(); }
   size_t Position() const { return fPos; }
   // Seeking beyond the end is allowed for writing; reads there fail.
-  void Seek(size_t pos) { fPos = pos; }
+  void Seek(size_t pos) {
+    fPos = pos;
+    if (fMapped) ReleaseBehind();
+  }
   size_t Remaining() const { return fPos < Size() ? Size() - fPos : 0; }
   const std::vector<uint8_t>& Data() const {
     Own();
@@ -72,11 +82,15 @@ class TIEStream {
   const uint8_t* Bytes() const { return fView ? fView : fData.data(); }
   // Turns a view into a stream of its own bytes.
   void Own() const;
+  // Lets go of the mapped pages before the position once enough of them are read.
+  void ReleaseBehind();
 
   mutable std::vector<uint8_t> fData;
   mutable const uint8_t* fView = nullptr;
   size_t fViewSize = 0;
   size_t fPos = 0;
+  mutable bool fMapped = false;  // the view lies in a marked file mapping
+  size_t fReleased = 0;          // view bytes before this offset were let go
 };
 
 // The fixed message of a truncated or inconsistent stream.

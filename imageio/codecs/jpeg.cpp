@@ -1,5 +1,7 @@
 // JPEG through libjpeg-turbo. Errors longjmp back to the call; a truncated
-// stream (libjpeg would pad it with grey) counts as a failed read.
+// stream (libjpeg would pad it with grey) counts as a failed read. Large
+// pictures are encoded in bands in parallel (see TBands).
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "document/thread_pool.h"
 #include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/color_profile.h"
 #include "imageio/codecs/codecs.h"
@@ -206,7 +209,20 @@ struct EncodeState {
   std::vector<uint8_t> bytes;
 };
 
-bool Encode(EncodeState& s, const TIEBitmap& src, int quality) {
+// The one set of encoder settings, for a whole picture or a band of it.
+void Configure(jpeg_compress_struct& ci, int Width, int Height, bool Grey, int Quality) {
+  ci.image_width = JDIMENSION(Width);
+  ci.image_height = JDIMENSION(Height);
+  ci.input_components = Grey ? 1 : 3;
+  ci.in_color_space = Grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(&ci);
+  jpeg_set_quality(&ci, Quality, TRUE);
+  // Fixed Huffman tables: bands coded apart must share them.
+  ci.optimize_coding = FALSE;
+}
+
+// Rows [Y0, Y1) of Src as a JPEG of their own.
+bool Encode(EncodeState& s, const TIEBitmap& Src, int Quality, int Y0, int Y1) {
   jpeg_compress_struct& ci = s.cinfo;
   if (setjmp(s.err.jump)) return false;
   s.dest.pub.init_destination = DestInit;
@@ -214,19 +230,120 @@ bool Encode(EncodeState& s, const TIEBitmap& src, int quality) {
   s.dest.pub.term_destination = DestTerm;
   s.dest.out = &s.bytes;
   ci.dest = &s.dest.pub;
-  ci.image_width = JDIMENSION(src.Width());
-  ci.image_height = JDIMENSION(src.Height());
-  const bool grey = src.PixelFormat() == ie8g;
-  ci.input_components = grey ? 1 : 3;
-  ci.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(&ci);
-  jpeg_set_quality(&ci, quality, TRUE);
+  Configure(ci, Src.Width(), Y1 - Y0, Src.PixelFormat() == ie8g, Quality);
   jpeg_start_compress(&ci, TRUE);
   while (ci.next_scanline < ci.image_height) {
-    JSAMPROW rp = const_cast<uint8_t*>(src.GetScanline(int(ci.next_scanline)));
+    JSAMPROW rp = const_cast<uint8_t*>(Src.GetScanline(Y0 + int(ci.next_scanline)));
     jpeg_write_scanlines(&ci, &rp, 1);
   }
   jpeg_finish_compress(&ci);
+  return true;
+}
+
+// Encodes rows [Y0, Y1) into Out (replaced).
+bool EncodeRows(const TIEBitmap& Src, int Quality, int Y0, int Y1, std::vector<uint8_t>& Out) {
+  EncodeState s;
+  s.cinfo.err = &s.err.pub;
+  SetupErrors(s.err);
+  if (setjmp(s.err.jump)) {
+    jpeg_destroy_compress(&s.cinfo);
+    return false;
+  }
+  jpeg_create_compress(&s.cinfo);
+  const bool ok = Encode(s, Src, Quality, Y0, Y1);
+  jpeg_destroy_compress(&s.cinfo);
+  if (!ok || s.bytes.empty()) return false;
+  Out = std::move(s.bytes);
+  return true;
+}
+
+// Large pictures are encoded in bands of whole MCU rows on the thread pool.
+// Each band's entropy-coded data starts afresh, as after a restart marker, so
+// the bands join into one baseline stream with the restart interval set to a
+// band: the coefficients, and so the decoded pixels, are those of a one-piece
+// encode. Band heights depend on the picture's size only, so the bytes are the
+// same on any number of threads.
+struct TBands {
+  int Rows = 0;           // picture rows per band
+  int Count = 1;
+  uint32_t Interval = 0;  // MCUs per band
+};
+
+constexpr int64_t kBandPixels = int64_t(1) << 19;
+
+TBands PlanBands(int Width, int Height, bool Grey) {
+  // The MCU of the default settings: 8 x 8 for one component, 16 x 16 for
+  // YCbCr with 2 x 2 subsampled chroma.
+  const int mcu = Grey ? 8 : 16;
+  const int64_t perRow = (int64_t(Width) + mcu - 1) / mcu;
+  const int64_t wanted = (kBandPixels + int64_t(Width) * mcu - 1) / (int64_t(Width) * mcu);
+  const int64_t mcuRows = std::clamp<int64_t>(wanted, 1, 65535 / perRow);
+  TBands b;
+  b.Rows = int(mcuRows * mcu);
+  b.Count = int((int64_t(Height) + b.Rows - 1) / b.Rows);
+  b.Interval = uint32_t(mcuRows * perRow);
+  return b;
+}
+
+// Where a libjpeg stream's scan header and its entropy-coded data begin, and
+// where its frame header's height is; false when the layout is not the one
+// libjpeg writes.
+struct TStreamLayout {
+  size_t Sos = 0, Data = 0, Height = 0;
+};
+
+bool FindLayout(const std::vector<uint8_t>& J, TStreamLayout& L) {
+  if (J.size() < 4 || J[0] != 0xFF || J[1] != 0xD8 || J[J.size() - 2] != 0xFF || J[J.size() - 1] != 0xD9)
+    return false;
+  size_t at = 2;
+  while (at + 4 <= J.size() && J[at] == 0xFF) {
+    const uint8_t marker = J[at + 1];
+    const size_t len = size_t(J[at + 2]) << 8 | J[at + 3];
+    if (len < 2 || at + 2 + len > J.size() - 2) return false;
+    if (marker == 0xC0 && len >= 7) L.Height = at + 5;
+    if (marker == 0xDA) {
+      L.Sos = at;
+      L.Data = at + 2 + len;
+      return L.Height != 0;
+    }
+    at += 2 + len;
+  }
+  return false;
+}
+
+bool EncodeBanded(const TIEBitmap& Src, int Quality, const TBands& B, std::vector<uint8_t>& Out) {
+  std::vector<std::vector<uint8_t>> bands(size_t(B.Count));
+  std::vector<char> ok(size_t(B.Count), 0);
+  const int h = Src.Height();
+  ParallelFor(B.Count, [&](int k) {
+    ok[size_t(k)] = EncodeRows(Src, Quality, k * B.Rows, std::min(h, (k + 1) * B.Rows), bands[size_t(k)]);
+  });
+  std::vector<TStreamLayout> at(size_t(B.Count));
+  size_t total = 16;
+  for (int k = 0; k < B.Count; ++k) {
+    if (!ok[size_t(k)] || !FindLayout(bands[size_t(k)], at[size_t(k)])) return false;
+    total += bands[size_t(k)].size();
+  }
+  Out.clear();
+  Out.reserve(total);
+  const std::vector<uint8_t>& first = bands[0];
+  const TStreamLayout& f = at[0];
+  Out.insert(Out.end(), first.begin(), first.begin() + std::ptrdiff_t(f.Sos));
+  Out[f.Height] = uint8_t(h >> 8);
+  Out[f.Height + 1] = uint8_t(h);
+  const uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, uint8_t(B.Interval >> 8), uint8_t(B.Interval)};
+  Out.insert(Out.end(), dri, dri + 6);
+  Out.insert(Out.end(), first.begin() + std::ptrdiff_t(f.Sos), first.begin() + std::ptrdiff_t(f.Data));
+  for (int k = 0; k < B.Count; ++k) {
+    const std::vector<uint8_t>& b = bands[size_t(k)];
+    Out.insert(Out.end(), b.begin() + std::ptrdiff_t(at[size_t(k)].Data), b.end() - 2);
+    if (k + 1 < B.Count) {
+      Out.push_back(0xFF);
+      Out.push_back(uint8_t(0xD0 + (k & 7)));
+    }
+  }
+  Out.push_back(0xFF);
+  Out.push_back(0xD9);
   return true;
 }
 
@@ -261,18 +378,12 @@ bool WriteJPEG(const TIEBitmap& bmp, TIOParams& params, std::vector<uint8_t>& ou
       bmp.PixelFormat() == ie8g ? bmp : IEAsFormat(bmp, ie24RGB, tmp);
   int q = params.JPEG_Quality;
   q = q < 1 ? 1 : (q > 100 ? 100 : q);
-  EncodeState s;
-  s.cinfo.err = &s.err.pub;
-  SetupErrors(s.err);
-  if (setjmp(s.err.jump)) {
-    jpeg_destroy_compress(&s.cinfo);
-    return false;
-  }
-  jpeg_create_compress(&s.cinfo);
-  bool ok = Encode(s, src, q);
-  jpeg_destroy_compress(&s.cinfo);
-  if (!ok || s.bytes.empty()) return false;
-  out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  const TBands bands = PlanBands(src.Width(), src.Height(), src.PixelFormat() == ie8g);
+  std::vector<uint8_t> bytes;
+  const bool ok = bands.Count > 1 ? EncodeBanded(src, q, bands, bytes)
+                                  : EncodeRows(src, q, 0, src.Height(), bytes);
+  if (!ok) return false;
+  out.insert(out.end(), bytes.begin(), bytes.end());
   params.Width = bmp.Width();
   params.Height = bmp.Height();
   return true;
