@@ -1,8 +1,9 @@
 // Image input/output benchmarks: load and save of a 4096 x 3072 picture as
 // JPEG (quality 80), PNG and PNG with alpha through TZuzirIzIO. Each reports
 // `ratio`: our time over the library called directly on the same pixels with
-// the same settings (libpng: its defaults, one thread), timed in the same
-// iterations so the figure holds on a loaded machine. BM_PngFileAgainstVips
+// the same settings (libpng: its defaults, one thread; libjpeg: one thread,
+// while ours encodes a large JPEG in bands on the pool, `threads` says how
+// many), timed in the same iterations so the figure holds on a loaded machine. BM_PngFileAgainstVips
 // saves to a file against the `vips copy in.v out.png` process (vips'
 // defaults, all its threads) and reports the size against ImageMagick's.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/png_baseline.h"
+#include "document/thread_pool.h"
 #include "imageio/file_types.h"
 #include "imageio/io.h"
 
@@ -149,6 +151,8 @@ void BM_Save(benchmark::State& state) {
     state.counters["library_bytes"] = double(direct.size());
   }
   Report(state, ours, base);
+  // Large JPEGs are encoded in bands on the pool; the library runs on one thread.
+  state.counters["threads"] = zz::PoolThreads();
 }
 
 void BM_Load(benchmark::State& state) {
