@@ -9,14 +9,15 @@
 //
 // `zz_bench_render --write-peers DIR` writes the document (doc.daz) and its
 // pictures (bg.png, l1.png ... l10.png) for bench/peers.sh, and exits;
-// `--render IN OUT` renders once, for the memory figure.
+// `--render IN OUT [PEAKFILE]` renders once and writes its peak resident
+// bytes to PEAKFILE, for the memory figure.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,16 +76,34 @@ bool Render(const std::string& in, const std::string& out, zz::TIOFileType type)
   return zz::LayersSaveMergedTo(view, encoded, type) && zz::IEWriteFileAtomic(out, encoded);
 }
 
-// Peak resident bytes of this program rendering IN to OUT in a child.
+// The high-water mark of this process's resident memory (VmHWM). Not
+// ru_maxrss: a spawned child inherits the peak of the address space it was
+// started from, which here is the benchmark that built the document.
+double OwnPeakBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtod(line + 6, nullptr);
+  std::fclose(f);
+  return kb * 1024.0;
+}
+
+// Peak resident bytes of this program rendering IN to OUT in a child of its
+// own, which writes the figure to a file beside OUT.
 double PeakOfRender(const std::string& in, const std::string& out) {
-  std::string self = "/proc/self/exe", flag = "--render", a = in, b = out;
-  char* argv[] = {self.data(), flag.data(), a.data(), b.data(), nullptr};
+  std::string self = "/proc/self/exe", flag = "--render", a = in, b = out, peak = out + ".peak";
+  char* argv[] = {self.data(), flag.data(), a.data(), b.data(), peak.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return 0;
   int status = 0;
-  rusage u{};
-  if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return double(u.ru_maxrss) * 1024.0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  std::FILE* f = std::fopen(peak.c_str(), "r");
+  double bytes = 0;
+  if (f && std::fscanf(f, "%lf", &bytes) != 1) bytes = 0;
+  if (f) std::fclose(f);
+  return bytes;
 }
 
 bool Have(const char* tool) {
@@ -151,10 +170,15 @@ int main(int argc, char** argv) {
       kH = 384;
     }
   if (argc == 3 && std::strcmp(argv[1], "--write-peers") == 0) return WriteFiles(argv[2]) ? 0 : 1;
-  if (argc == 4 && std::strcmp(argv[1], "--render") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--render") == 0) {
     const std::string out = argv[3];
     const bool png = out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0;
-    return Render(argv[2], out, png ? zz::ioPNG : zz::ioJPEG) ? 0 : 1;
+    if (!Render(argv[2], out, png ? zz::ioPNG : zz::ioJPEG)) return 1;
+    if (argc == 5) {
+      std::FILE* f = std::fopen(argv[4], "w");
+      if (!f || std::fprintf(f, "%.0f\n", OwnPeakBytes()) < 0 || std::fclose(f) != 0) return 1;
+    }
+    return 0;
   }
   benchmark::RegisterBenchmark("BM_RenderAgainstVips", BM_RenderAgainstVips)
       ->Arg(0)
