@@ -331,16 +331,21 @@ TContentSize ContentSizeFor(const TIELayer& l, const TIEPaintContext& ctx) {
 
 }  // namespace
 
+bool TIELayer::CachedContentMissing(const TIEPaintContext& ctx) const {
+  if (!ctx.UseCaches) return false;
+  const TContentSize c = ContentSizeFor(*this, ctx);
+  // A picture drawn the fast way is not reused for a full-quality repaint, nor
+  // the other way round.
+  return !fCachedLayerBitmapValid || !fCachedLayerBitmap || fCachedLayerBitmap->Width() != c.W ||
+         fCachedLayerBitmap->Height() != c.H || fCachedLayerBitmapFastDrawn != ctx.FastDrawingActive;
+}
+
 void TIELayer::PrepareCachedContent(const TIEPaintContext& ctx) {
   if (!ctx.UseCaches) return;
   UpdateLayout();
   EnsureOriginalAspectRatio();
+  if (!CachedContentMissing(ctx)) return;
   const TContentSize c = ContentSizeFor(*this, ctx);
-  // A picture drawn the fast way is not reused for a full-quality repaint, nor
-  // the other way round.
-  const bool cached = fCachedLayerBitmapValid && fCachedLayerBitmap && fCachedLayerBitmap->Width() == c.W &&
-                      fCachedLayerBitmap->Height() == c.H && fCachedLayerBitmapFastDrawn == ctx.FastDrawingActive;
-  if (cached) return;
   RenderContent(fCachedLayerBitmap, c.W, c.H, ctx.FastDrawingActive, ctx.EnableAlpha, false, 0);
   fCachedLayerBitmapValid = true;
   fCachedLayerBitmapFastDrawn = ctx.FastDrawingActive;

@@ -253,6 +253,9 @@ class TIELayer {
   // place, when ctx lets the layer cache it and it is not there at that size;
   // PaintTo then only places it. Reads and writes this layer alone.
   void PrepareCachedContent(const TIEPaintContext& ctx);
+  // Whether PrepareCachedContent would draw: ctx lets the layer cache and the
+  // cached picture is missing at that size or quality.
+  bool CachedContentMissing(const TIEPaintContext& ctx) const;
   // Image layers: applies Rotate (and the box size) to the pixels so the layer
   // draws the same unrotated. Other kinds draw their own rotation: nothing.
   virtual void ApplyRotationToPixels(TIEAntialiasMode /*Filter*/) {}

@@ -128,10 +128,10 @@ void TIELayerStack::PrepareShapePictures(const TIEViewMapping& Map, const TRect*
     if (!l->Visible() || i == fTextEditingLayer || l->Kind() != ielkShape) continue;
     TIEPaintContext ctx;
     FillPaintContext(ctx, i);
-    if (!ctx.UseCaches) continue;
     ctx.Map = Map;
     ctx.UpdRect = UpdRect;
-    jobs.emplace_back(l, ctx);
+    // A warm frame hands the pool nothing.
+    if (l->CachedContentMissing(ctx)) jobs.emplace_back(l, ctx);
   }
   if (jobs.size() < 2) return;
   ParallelFor(static_cast<int>(jobs.size()),
