@@ -40,20 +40,8 @@ void TAsideOpen::CommitPicture() {
 }
 
 void TAsideOpen::CommitLayers() {
-  TZuzirIzView& v = fView;
-  v.LayersClear(false);
-  // Into the background's own bitmap, which the stack aliases.
-  TIELayer* l0 = v.Layers(0);
-  const bool locked = l0->Locked(), box = l0->VisibleBox();
-  l0->Assign(*fFile.Layers(0));
-  l0->SetLocked(locked);
-  l0->SetVisibleBox(box);
-  for (int32_t i = 1; i < fFile.LayersCount(); ++i)
-    v.LayersInsertLayer(v.LayersCount(), v.CloneLayer(*fFile.Layers(i), &v));
-  v.SetLayersCurrent(0);
-  for (int32_t i = 0; i < v.LayersCount(); ++i) v.Layers(i)->SetModified(false);
-  v.SetModified(false);
-  v.Repaint();
+  // The layers read aside move over; only the background is copied.
+  fView.LayersReplaceDocument(*fFile.Layers(0), fFile.LayersDetachAbove());
 }
 
 }  // namespace zz

@@ -371,12 +371,9 @@ void TFileCommands::OfferRecovery() {
 // ---------------------------------------------------------------- dropping
 
 void TFileCommands::AddImageLayerFromFile(const std::string& FileName) {
-  // A private reader without a stack: a layered file gives its picture.
   TIEBitmap picture;
-  TZuzirIzIO io;
-  io.AttachedBitmap(&picture);
-  if (!io.LoadFromFile(FileName, true) || picture.IsEmpty())
-    throw EIEException(FailureText("Cannot open", FileName, io.Aborting() ? io.LastError() : "the file holds no picture"));
+  std::string reason, damage;
+  if (!IELoadPictureFile(FileName, picture, &reason, &damage)) throw EIEException(FailureText("Cannot open", FileName, reason));
   // The Add Image Layer command with the dropped picture instead of a dialog.
   TZuzirIzView& v = fView;
   auto dialog = std::move(v.fOpenPictureDialog);
@@ -399,7 +396,7 @@ void TFileCommands::AddImageLayerFromFile(const std::string& FileName) {
     }
   } restore{v, dialog, load};
   fParts.Layers->AddImageLayer1Click();
-  if (!io.LastDamage().empty()) fParts.Status->SetNote(QString::fromStdString(DamageNote(FileName, io.LastDamage())));
+  if (!damage.empty()) fParts.Status->SetNote(QString::fromStdString(DamageNote(FileName, damage)));
 }
 
 void TFileCommands::DropFiles(const QStringList& Files, bool OnView) {

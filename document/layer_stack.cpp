@@ -400,6 +400,30 @@ void TIELayerStack::LayersClear(bool ClearLayer0) {
   }
 }
 
+void TIELayerStack::LayersReplaceDocument(const TIELayer& Background,
+                                          std::vector<std::unique_ptr<TIELayer>> Above) {
+  LayersClear(false);
+  TIELayer* l0 = fLayers[0].get();
+  const bool locked = l0->Locked(), box = l0->VisibleBox();
+  l0->Assign(Background);
+  l0->SetLocked(locked);
+  l0->SetVisibleBox(box);
+  for (auto& l : Above) LayersInsertLayer(LayersCount(), std::move(l));
+  SetLayersCurrent(0);
+  for (auto& l : fLayers) l->SetModified(false);
+  SetModified(false);
+  Repaint();
+}
+
+std::vector<std::unique_ptr<TIELayer>> TIELayerStack::LayersDetachAbove() {
+  CancelTextEditor();
+  SetLayersCurrent(0);
+  std::vector<std::unique_ptr<TIELayer>> above;
+  for (size_t i = 1; i < fLayers.size(); ++i) above.push_back(std::move(fLayers[i]));
+  fLayers.resize(1);
+  return above;
+}
+
 void TIELayerStack::ClearAll() {
   LayersClear(true);
   fIEBitmap->Allocate(1, 1, ie24RGB, -1, 255);

@@ -68,6 +68,13 @@ class TIELayerStack : public TIELayerOwner {
                       bool SwapBackgroundProps, bool UpdateSelection);
   void LayersClear(bool ClearLayer0);
   void ClearAll();
+  // Puts a document read elsewhere in place of this one: Background's
+  // properties and pixels go into layer 0 (whose bitmap the stack aliases; its
+  // lock and box stay), Above moves over it; the background becomes current
+  // and nothing counts as changed.
+  void LayersReplaceDocument(const TIELayer& Background, std::vector<std::unique_ptr<TIELayer>> Above);
+  // Takes every layer above the background out of this stack.
+  std::vector<std::unique_ptr<TIELayer>> LayersDetachAbove();
   int32_t LayersNameToIndex(const std::string& Name, bool MatchCase = false) const;
   void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps = false);
   void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps,

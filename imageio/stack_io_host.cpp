@@ -6,7 +6,8 @@ namespace zz {
 static constexpr int32_t kImageLoaded = 1;
 
 TStackIOHost::TStackIOHost(TIELayerStack& Stack) : fStack(Stack), fIO(this) {
-  if (!fStack.fLoadPicture) fStack.fLoadPicture = IELoadPictureFile;
+  if (!fStack.fLoadPicture)
+    fStack.fLoadPicture = [](const std::string& Name, TIEBitmap& Into) { return IELoadPictureFile(Name, Into); };
 }
 
 TIEBitmap* TStackIOHost::IOCurrentBitmap() {
@@ -31,13 +32,18 @@ void TStackIOHost::IOImageChanged() {
   fStack.ImageChange(kImageLoaded);
 }
 
-bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into) {
+bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into, std::string* Reason,
+                       std::string* Damage) {
   // A private object without a stack: a layered file chosen in a picture
   // dialog gives a picture instead of replacing the document.
   TIEBitmap picture;
   TZuzirIzIO io;
   io.AttachedBitmap(&picture);
-  if (!io.LoadFromFile(FileName, true) || picture.IsEmpty()) return false;
+  if (!io.LoadFromFile(FileName, true) || picture.IsEmpty()) {
+    if (Reason) *Reason = io.Aborting() ? io.LastError() : "the file holds no picture";
+    return false;
+  }
+  if (Damage) *Damage = io.LastDamage();
   Into.Assign(picture);
   return true;
 }

@@ -36,7 +36,10 @@ class TStackIOHost final : public TIEIOHost {
 
 // Reads a picture file into Into, the type chosen by extension and then by
 // content; a layered file gives its flattened picture. Into is unchanged when
-// the file cannot be read.
-bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into);
+// the file cannot be read; Reason, when given, then says why in the user's
+// words. Damage, when given, receives what was missing from a picture read
+// with damage (empty when whole).
+bool IELoadPictureFile(const std::string& FileName, TIEBitmap& Into, std::string* Reason = nullptr,
+                       std::string* Damage = nullptr);
 
 }  // namespace zz

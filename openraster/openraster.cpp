@@ -544,18 +544,9 @@ class TPictureReader {
 };
 
 void Commit(TIELayerStack& Doc, std::vector<std::unique_ptr<TIELayer>>& layers) {
-  Doc.LayersClear(false);
-  TIELayer* l0 = Doc.Layers(0);
-  const bool locked = l0->Locked(), box = l0->VisibleBox();
-  l0->Assign(*layers[0]);  // into the background's own bitmap, which the stack aliases
-  l0->SetLocked(locked);
-  l0->SetVisibleBox(box);
-  for (size_t i = 1; i < layers.size(); ++i)
-    Doc.LayersInsertLayer(Doc.LayersCount(), std::move(layers[i]));
-  Doc.SetLayersCurrent(0);
-  for (int32_t i = 0; i < Doc.LayersCount(); ++i) Doc.Layers(i)->SetModified(false);
-  Doc.SetModified(false);
-  Doc.Repaint();
+  std::vector<std::unique_ptr<TIELayer>> above;
+  for (size_t i = 1; i < layers.size(); ++i) above.push_back(std::move(layers[i]));
+  Doc.LayersReplaceDocument(*layers[0], std::move(above));
 }
 
 bool LoadInto(const uint8_t* data, size_t size, TIELayerStack& Doc, const TIEOpenRasterLimits& lim,
