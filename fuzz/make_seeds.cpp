@@ -62,7 +62,7 @@ const TWriter kWriters[] = {
     {"pnm", WritePNM},   {"wbmp", WriteWBMP},    {"ico", WriteICO},   {"cur", WriteICO},
     {"psd", WritePSD},   {"dicom", WriteDICOM},  {"png", WritePNG},   {"jpeg", WriteJPEG},
     {"tiff", WriteTIFF}, {"camera_raw", WriteTIFF}, {"gif", WriteGIF}, {"webp", WriteWebP},
-    {"jpeg2000", WriteJP2}, {"jpeg2000", WriteJ2K},
+    {"jpeg2000", WriteJP2}, {"jpeg2000", WriteJ2K}, {"heif", WriteHEIF}, {"jxr", WriteHDP},
 };
 
 const TIEPixelFormat kFormats[] = {ie1g, ie8p, ie8g, ie16g, ie24RGB, ie32f, ieCMYK, ie48RGB, ieCIELab};
