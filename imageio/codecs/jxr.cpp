@@ -1,12 +1,14 @@
 // JPEG XR (HD Photo) through jxrlib: any pixel format the library converts to
 // 8-bit BGR or BGRA is read, with its alpha; writes lossless 24-bit BGR or
 // 32-bit BGRA.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
+#include "imageio/codecs/isolated_run.h"
 
 // Last: jxrlib's headers define macros (min, max, Bool ...) that clash with
 // the standard library.
@@ -126,6 +128,8 @@ int64_t CodestreamPixels(const uint8_t* d, size_t n, size_t offset) {
   const bool shortHeader = (h[10] & 0x80) != 0;
   const int64_t w = shortHeader ? be16(12) + 1 : (be16(12) << 16 | be16(14)) + 1;
   const int64_t ht = shortHeader ? be16(14) + 1 : (be16(16) << 16 | be16(18)) + 1;
+  // Long headers state up to 2^32 a side; the product would overflow.
+  if (w > kMaxBitmapPixels || ht > kMaxBitmapPixels) return INT64_MAX;
   return w * ht;
 }
 
@@ -206,21 +210,48 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   // jxrlib writes whole macroblocks: pad the buffer to multiples of 16.
   const int64_t pw = (int64_t(w) + 15) / 16 * 16, ph = (int64_t(h) + 15) / 16 * 16;
   const U32 stride = U32(pw * bpp);
-  std::vector<uint8_t> buf;
-  try {
-    buf.resize(size_t(stride) * size_t(ph));
-  } catch (const std::bad_alloc&) {
-    return IEFail(params, "out of memory");
+  // The codestream decoder reads out of bounds and asserts on damaged data
+  // and leaks its context when it gives up: it runs in a child of its own
+  // that writes the rows into shared memory behind a completion mark.
+  constexpr uint32_t kDecoded = 0x52584A5A;
+  constexpr size_t kHeader = 64;
+  TIESharedBuffer shared;
+  if (!shared.Allocate(kHeader + size_t(stride) * size_t(ph))) {
+    params.SetNoMemory(w, h);
+    return false;
   }
-  PKRect rect{0, 0, w, h};
-  if (cleanup.fc->Copy(cleanup.fc, &rect, buf.data(), stride) != WMP_errSuccess)
-    return IEFail(params, "the JPEG XR data is damaged");
+  uint8_t* const rows = shared.Data() + kHeader;
+  // jxrlib decodes several megapixels a second; a second per 2 megapixels
+  // leaves room for a busy machine, and only a looping decoder reaches it.
+  const unsigned seconds = unsigned(5 + int64_t(w) * h / 2'000'000);
+  const TIEIsolatedOutcome outcome = IERunIsolated(seconds, [&]() -> int {
+    PKRect rect{0, 0, w, h};
+    if (cleanup.fc->Copy(cleanup.fc, &rect, rows, stride) != WMP_errSuccess) return 2;
+    std::memcpy(shared.Data(), &kDecoded, sizeof kDecoded);
+    return 0;
+  });
+  uint32_t mark = 0;
+  std::memcpy(&mark, shared.Data(), sizeof mark);
+  switch (outcome) {
+    case ieioDone:
+      if (mark == kDecoded) break;
+      [[fallthrough]];
+    case ieioFailed:
+      return IEFail(params, "the JPEG XR data is damaged");
+    case ieioCrashed:
+      return IEFail(params, "the JPEG XR data is damaged (the decoder stopped on it)");
+    case ieioTimedOut:
+      return IEFail(params, "the JPEG XR data is damaged (the decoder did not finish within " +
+                                std::to_string(seconds) + " seconds)");
+    case ieioNoProcess:
+      return IEFail(params, std::string("the JPEG XR decoder could not be started (") + std::strerror(errno) + ")");
+  }
   TIEBitmap bmp;
   if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
   if (alpha && !a) return IEFail(params, "out of memory");
   for (int y = 0; y < h; ++y) {
-    const uint8_t* s = buf.data() + size_t(y) * stride;
+    const uint8_t* s = rows + size_t(y) * stride;
     uint8_t* d = bmp.GetScanline(y);
     uint8_t* ar = a ? a->GetScanline(y) : nullptr;
     for (int x = 0; x < w; ++x, s += bpp, d += 3) {

@@ -271,13 +271,37 @@ TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
   }
 }
 
+TEST(PlatformCodecs, JpegXrDataThatCrashesTheDecoderIsReportedAsDamaged) {
+  // Found by fuzzing: headers that pass every check, then codestreams on
+  // which jxrlib asserts, divides by zero or writes through a null pointer.
+  // Each would end this test program if decoded in it.
+  for (const char* file : {"jxr_decoder_assertion.jxr", "jxr_decoder_division_by_zero.jxr",
+                           "jxr_decoder_null_write.jxr"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap out;
+    MakePicture(out, 3, 2, 0, true);
+    TIEBitmap before;
+    before.Assign(out);
+    TIOParams p;
+    EXPECT_FALSE(ReadFixture(file, ReadHDP, out, p));
+    EXPECT_EQ(p.ErrorReason, "the JPEG XR data is damaged (the decoder stopped on it)");
+    EXPECT_EQ(out.Width(), 3);
+    EXPECT_EQ(MaxDiff(out, before), 0);
+    ASSERT_NE(out.AlphaChannelOrNull(), nullptr);
+  }
+}
+
 TEST(PlatformCodecs, JpegXrAlphaPlaneOfGigapixelsIsRefused) {
   // Found by fuzzing: a 16 x 12 picture whose alpha codestream states
-  // 1.6 G x 1.4 G pixels, for which jxrlib would reserve 200 GB.
-  TIEBitmap out;
-  TIOParams p;
-  EXPECT_FALSE(ReadFixture("jxr_huge_alpha_plane.wdp", ReadHDP, out, p));
-  EXPECT_NE(p.ErrorReason.find("too short for its picture size"), std::string::npos) << p.ErrorReason;
+  // 1.6 G x 1.4 G pixels, for which jxrlib would reserve 200 GB; a
+  // codestream stating 4 G x 4 G, whose pixel count overflowed (UBSan).
+  for (const char* file : {"jxr_huge_alpha_plane.wdp", "jxr_codestream_size_overflow.jxr"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap out;
+    TIOParams p;
+    EXPECT_FALSE(ReadFixture(file, ReadHDP, out, p));
+    EXPECT_NE(p.ErrorReason.find("too short for its picture size"), std::string::npos) << p.ErrorReason;
+  }
 }
 
 TEST(PlatformCodecs, HeifCanvasesLargerThanThePictureAreRefused) {
