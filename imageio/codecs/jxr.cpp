@@ -1,10 +1,12 @@
 // JPEG XR (HD Photo) through jxrlib: any pixel format the library converts to
 // 8-bit BGR or BGRA is read, with its alpha; writes lossless 24-bit BGR or
 // 32-bit BGRA.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/codecs.h"
@@ -88,6 +90,12 @@ bool SaneDirectory(const uint8_t* d, size_t n) {
   if (ifd < 8 || ifd > n - 2) return false;
   const size_t count = u16(ifd);
   if (count * 12 > n - ifd - 2) return false;
+  // jxrlib keeps only the last value of a tag named twice and leaks the
+  // others; a directory names each tag once.
+  std::vector<uint16_t> tags(count);
+  for (size_t i = 0; i < count; ++i) tags[i] = uint16_t(u16(ifd + 2 + i * 12));
+  std::sort(tags.begin(), tags.end());
+  if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) return false;
   for (size_t i = 0; i < count; ++i) {
     const size_t e = ifd + 2 + i * 12;
     const uint32_t tag = u16(e), type = u16(e + 2);

@@ -259,10 +259,10 @@ TEST(PlatformCodecs, JpegXrValuesTheLibraryWouldAbortOnAreRefused) {
   // Found by fuzzing: an orientation of 0x04000000 (or stored as a short
   // with more in the high bytes), a Software tag that is not text, a rating
   // without a value and directories cut by the end of the file trip
-  // assertions in jxrlib.
+  // assertions in jxrlib; a tag named twice leaks its first value.
   for (const char* file : {"jxr_bad_orientation.jxr", "jxr_orientation_in_high_bytes.jxr", "jxr_bad_software_tag.jxr",
                            "jxr_rating_without_value.jxr", "jxr_cut_directory.jxr",
-                           "jxr_orientation_past_the_end.jxr"}) {
+                           "jxr_orientation_past_the_end.jxr", "jxr_tag_named_twice.jxr"}) {
     SCOPED_TRACE(file);
     TIEBitmap out;
     TIOParams p;
