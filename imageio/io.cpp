@@ -176,7 +176,9 @@ bool TZuzirIzIO::DecodeInto(const uint8_t* data, size_t size, TIOFileType FileTy
     p.SetError(ioeDamaged, "the file is damaged (" + std::string(e.what()) + ")");
     ok = false;
   } catch (const std::bad_alloc&) {
-    p.SetNoMemory(p.Width, p.Height);
+    // A reader refused before it knew the size says so without one.
+    if (p.Width > 0 && p.Height > 0) p.SetNoMemory(p.Width, p.Height);
+    else p.SetError(ioeNoMemory, "not enough memory to read the picture");
     ok = false;
   } catch (const std::exception&) {
     ok = false;  // an unreadable file is a failed load, not an error

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "imageio/codecs/codec_util.h"
 #include "imageio/codecs/color_profile.h"
@@ -332,7 +333,13 @@ bool ReadTIFF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   if (hasAlpha && extraTypes[0] == EXTRASAMPLE_UNASSALPHA && ReadStraightAlpha(t.get(), w, h, bmp))
     return deliverRGB();
   std::vector<uint32_t> raster;
-  raster.resize(size_t(w) * h);
+  try {
+    raster.resize(size_t(w) * h);
+  } catch (const std::bad_alloc&) {
+    // The decode buffer comes before the picture: name the picture's size.
+    params.SetNoMemory(w, h);
+    return false;
+  }
   if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
   if (!IEAllocatePicture(bmp, int(w), int(h), ie24RGB, params)) return false;
   TIEBitmap* alpha = hasAlpha ? bmp.AlphaChannel() : nullptr;

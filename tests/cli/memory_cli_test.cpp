@@ -147,6 +147,24 @@ Bytes ClaimingGif() {
   return f;
 }
 
+// A flat TIFF written here (one strip) whose width, height and rows per strip
+// are made to claim the size; its strip stays small enough to be plausible.
+Bytes ClaimingTiff() {
+  Bytes f = Encode(4096, 4096, ioTIFF);
+  if (f.size() < 8 || f[0] != 'I') return f;
+  const auto get16 = [&](size_t at) { return uint32_t(f[at] | f[at + 1] << 8); };
+  const size_t ifd = get16(4) | size_t(get16(6)) << 16;
+  const uint32_t entries = ifd + 2 <= f.size() ? get16(ifd) : 0;
+  for (uint32_t i = 0; i < entries && ifd + 2 + 12 * (i + 1) <= f.size(); ++i) {
+    const size_t e = ifd + 2 + 12 * i;
+    const uint32_t tag = get16(e), type = get16(e + 2);
+    if (tag != 256 && tag != 257 && tag != 278) continue;  // width, height, rows per strip
+    f[e + 8] = uint8_t(kSide), f[e + 9] = uint8_t(kSide >> 8);
+    if (type == 4) f[e + 10] = f[e + 11] = 0;
+  }
+  return f;
+}
+
 class MemoryCli : public test::TCliFixture {};
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -157,7 +175,7 @@ TEST_F(MemoryCli, AClaimedSizeBeyondMemoryIsNotEnoughMemoryInEveryReader) {
   };
   const Case cases[] = {
       {"rle8.bmp", RleBmp},       {"indexed.psd", IndexedPsd}, {"lossless.webp", LosslessWebP},
-      {"baseline.jpg", ClaimingJpeg}, {"screen.gif", ClaimingGif},
+      {"baseline.jpg", ClaimingJpeg}, {"screen.gif", ClaimingGif}, {"strip.tif", ClaimingTiff},
   };
   const std::string want =
       "not enough memory for a " + std::to_string(kSide) + " \u00d7 " + std::to_string(kSide) + " picture";
