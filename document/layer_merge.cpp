@@ -96,13 +96,13 @@ void TIELayerStack::FillPaintContext(TIEPaintContext& ctx, int32_t LayerIndex) c
   ctx.BackgroundRect = fLayers[0]->LayerRect();
   ctx.Effects = IEGlobalSettings().LayerFastDrawingEffects;
   ctx.FastDrawingActive = fLayersFastOutput;
-  // With more than one layer the stack is in layer editing mode; the view
-  // adds its own conditions on top.
+  // Caches serve only in layer editing mode; the view adds its own
+  // conditions on top.
   const TIELayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
   const TIECacheMethods methods = IEGlobalSettings().LayerCacheMethods;
   const TIECacheMethods wanted = l->Kind() == ielkImage ? (iecmImageLayerRendering | iecmImageLayerContent)
                                                         : (iecmOtherLayerRendering | iecmOtherLayerContent);
-  ctx.UseCaches = ((methods & wanted) || l->ForceLayerCaching()) && LayersCount() > 1 &&
+  ctx.UseCaches = ((methods & wanted) || l->ForceLayerCaching()) && LayerEditingMode() &&
                   (fLayersCaching == -1 || LayerIndex < fLayersCaching);
 }
 
