@@ -18,6 +18,8 @@
 
 namespace zz {
 namespace {
+// Under AddressSanitizer an address-space limit stops the tool itself.
+#if !defined(__SANITIZE_ADDRESS__)
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -167,7 +169,6 @@ Bytes ClaimingTiff() {
 
 class MemoryCli : public test::TCliFixture {};
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(MemoryCli, AClaimedSizeBeyondMemoryIsNotEnoughMemoryInEveryReader) {
   struct Case {
     const char* file;
@@ -195,7 +196,7 @@ TEST_F(MemoryCli, AClaimedSizeBeyondMemoryIsNotEnoughMemoryInEveryReader) {
     fs::remove(Path(c.file));
   }
 }
-#endif
 
+#endif
 }  // namespace
 }  // namespace zz
