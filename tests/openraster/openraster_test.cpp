@@ -3,6 +3,7 @@
 // and the XML reader under them.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -147,6 +148,19 @@ TEST_F(OpenRaster, RoundTripKeepsLayersPositionsOpacityVisibilityAndPixels) {
   EXPECT_FALSE(back.Modified());
 }
 
+// The archive with its entries' modification times and dates cleared: saves a
+// second apart differ there only.
+std::vector<uint8_t> WithoutEntryTimes(std::vector<uint8_t> z) {
+  const auto sig = [&](size_t at, uint32_t v) {
+    return at + 4 <= z.size() && uint32_t(z[at] | z[at + 1] << 8 | z[at + 2] << 16 | uint32_t(z[at + 3]) << 24) == v;
+  };
+  for (size_t i = 0; i + 16 <= z.size(); ++i) {
+    if (sig(i, 0x04034b50)) std::fill_n(z.begin() + std::ptrdiff_t(i + 10), 4, uint8_t(0));
+    if (sig(i, 0x02014b50)) std::fill_n(z.begin() + std::ptrdiff_t(i + 12), 4, uint8_t(0));
+  }
+  return z;
+}
+
 // Layer pictures are encoded side by side on the pool, in batches: the file
 // is the same bytes at any thread count, and every layer reads back as drawn.
 TEST_F(OpenRaster, TheFileIsTheSameAtAnyThreadCount) {
@@ -161,7 +175,7 @@ TEST_F(OpenRaster, TheFileIsTheSameAtAnyThreadCount) {
   const std::vector<uint8_t> one = Saved();
   for (int threads : {2, 3, 16}) {
     SetPoolThreads(threads);
-    EXPECT_EQ(Saved(), one) << threads << " threads";
+    EXPECT_EQ(WithoutEntryTimes(Saved()), WithoutEntryTimes(one)) << threads << " threads";
   }
   TIELayerStack back{DefaultLayerFactory()};
   ASSERT_TRUE(LoadOpenRaster(one.data(), one.size(), back));
