@@ -5,10 +5,14 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "imageio/codecs/codec_util.h"
+#include "imageio/codecs/isolated_run.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/codecs/color_profile.h"
 
@@ -153,19 +157,66 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
   std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> opts(
       heif_decoding_options_alloc(), heif_decoding_options_free);
   if (opts) opts->convert_hdr_to_8bit = 1;
-  heif_image* rawImg = nullptr;
-  err = heif_decode_image(handle.get(), &rawImg, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, opts.get());
-  ImagePtr img(rawImg);
-  if (err.code != heif_error_Ok || !img) return IEFail(params, Reason(err));
-  const int w = heif_image_get_width(img.get(), heif_channel_interleaved);
-  const int h = heif_image_get_height(img.get(), heif_channel_interleaved);
-  int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &stride);
+  // libheif and its decoders assert and read out of bounds on some damaged
+  // files: the decode runs in a child of its own that writes the rows into
+  // shared memory behind a header and a completion mark.
   const int bpp = alpha ? 4 : 3;
-  if (!plane || !IEValidSize(w, h) || stride < w * bpp ||
-      heif_image_get_bits_per_pixel_range(img.get(), heif_channel_interleaved) != 8)
-    return IEFail(params, "libheif delivered no usable pixels");
+  struct THeader {
+    uint32_t Mark;
+    int32_t W, H;
+    char Reason[240];
+  };
+  constexpr uint32_t kDecoded = 0x46494548;
+  TIESharedBuffer shared;
+  if (!shared.Allocate(sizeof(THeader) + size_t(hw) * size_t(hh) * size_t(bpp))) {
+    params.SetNoMemory(hw, hh);
+    return false;
+  }
+  const unsigned seconds = unsigned(10 + hw * hh / 1'000'000);
+  const TIEIsolatedOutcome outcome = IERunIsolated(seconds, [&]() -> int {
+    THeader* hd = reinterpret_cast<THeader*>(shared.Data());
+    heif_image* rawImg = nullptr;
+    const heif_error e = heif_decode_image(handle.get(), &rawImg, heif_colorspace_RGB,
+                                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                           opts.get());
+    ImagePtr img(rawImg);
+    if (e.code != heif_error_Ok || !img) {
+      std::snprintf(hd->Reason, sizeof hd->Reason, "%s", Reason(e).c_str());
+      return 2;
+    }
+    const int w = heif_image_get_width(img.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(img.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &stride);
+    if (!plane || !IEValidSize(w, h) || w > hw || h > hh || stride < w * bpp ||
+        heif_image_get_bits_per_pixel_range(img.get(), heif_channel_interleaved) != 8)
+      return 3;
+    uint8_t* rows = shared.Data() + sizeof(THeader);
+    for (int y = 0; y < h; ++y) std::memcpy(rows + size_t(y) * w * bpp, plane + int64_t(y) * stride, size_t(w) * bpp);
+    hd->W = w;
+    hd->H = h;
+    hd->Mark = kDecoded;
+    return 0;
+  });
+  const THeader* hd = reinterpret_cast<const THeader*>(shared.Data());
+  switch (outcome) {
+    case ieioDone:
+      if (hd->Mark == kDecoded) break;
+      [[fallthrough]];
+    case ieioFailed:
+      if (hd->Reason[0]) return IEFail(params, std::string(hd->Reason, strnlen(hd->Reason, sizeof hd->Reason)));
+      return IEFail(params, "libheif delivered no usable pixels");
+    case ieioCrashed:
+      return IEFail(params, "the HEIF data is damaged (the decoder stopped on it)");
+    case ieioTimedOut:
+      return IEFail(params, "the HEIF data is damaged (the decoder did not finish within " +
+                                std::to_string(seconds) + " seconds)");
+    case ieioNoProcess:
+      return IEFail(params, std::string("the HEIF decoder could not be started (") + std::strerror(errno) + ")");
+  }
+  const int w = hd->W, h = hd->H;
+  const uint8_t* plane = shared.Data() + sizeof(THeader);
+  const int64_t stride = int64_t(w) * bpp;
   TIEBitmap bmp;
   if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;

@@ -291,6 +291,20 @@ TEST(PlatformCodecs, JpegXrDataThatCrashesTheDecoderIsReportedAsDamaged) {
   }
 }
 
+TEST(PlatformCodecs, HeifDataThatCrashesTheDecoderIsReportedAsDamaged) {
+  // Found by fuzzing: an item layout on which libheif asserts while decoding
+  // (it would end this test program if decoded in it).
+  TIEBitmap out;
+  MakePicture(out, 3, 2, 0, true);
+  TIEBitmap before;
+  before.Assign(out);
+  TIOParams p;
+  EXPECT_FALSE(ReadFixture("heif_decoder_assertion.heic", ReadHEIF, out, p));
+  EXPECT_EQ(p.ErrorReason, "the HEIF data is damaged (the decoder stopped on it)");
+  EXPECT_EQ(out.Width(), 3);
+  EXPECT_EQ(MaxDiff(out, before), 0);
+}
+
 TEST(PlatformCodecs, JpegXrAlphaPlaneOfGigapixelsIsRefused) {
   // Found by fuzzing: a 16 x 12 picture whose alpha codestream states
   // 1.6 G x 1.4 G pixels, for which jxrlib would reserve 200 GB; a
