@@ -199,20 +199,12 @@ bool ReadHEIF(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& param
     return 0;
   });
   const THeader* hd = reinterpret_cast<const THeader*>(shared.Data());
-  switch (outcome) {
-    case ieioDone:
-      if (hd->Mark == kDecoded) break;
-      [[fallthrough]];
-    case ieioFailed:
-      if (hd->Reason[0]) return IEFail(params, std::string(hd->Reason, strnlen(hd->Reason, sizeof hd->Reason)));
-      return IEFail(params, "libheif delivered no usable pixels");
-    case ieioCrashed:
-      return IEFail(params, "the HEIF data is damaged (the decoder stopped on it)");
-    case ieioTimedOut:
-      return IEFail(params, "the HEIF data is damaged (the decoder did not finish within " +
-                                std::to_string(seconds) + " seconds)");
-    case ieioNoProcess:
-      return IEFail(params, std::string("the HEIF decoder could not be started (") + std::strerror(errno) + ")");
+  if (outcome != ieioDone || hd->Mark != kDecoded) {
+    if (outcome != ieioDone && outcome != ieioFailed)
+      return IEFail(params, IEIsolatedFailure(outcome, "HEIF", seconds));
+    // libheif's own words when it gave any.
+    if (hd->Reason[0]) return IEFail(params, std::string(hd->Reason, strnlen(hd->Reason, sizeof hd->Reason)));
+    return IEFail(params, "libheif delivered no usable pixels");
   }
   const int w = hd->W, h = hd->H;
   const uint8_t* plane = shared.Data() + sizeof(THeader);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace zz {
 
@@ -77,6 +78,23 @@ TIEIsolatedOutcome IERunIsolated(unsigned seconds, const std::function<int()>& w
   if (WEXITSTATUS(status) == 0) return ieioDone;
   if (code) *code = WEXITSTATUS(status);
   return ieioFailed;
+}
+
+std::string IEIsolatedFailure(TIEIsolatedOutcome Outcome, const std::string& Format, unsigned Seconds) {
+  switch (Outcome) {
+    case ieioDone:
+      return {};
+    case ieioFailed:
+      return "the " + Format + " data is damaged";
+    case ieioCrashed:
+      return "the " + Format + " data is damaged (the decoder stopped on it)";
+    case ieioTimedOut:
+      return "the " + Format + " data is damaged (the decoder did not finish within " + std::to_string(Seconds) +
+             " seconds)";
+    case ieioNoProcess:
+      break;
+  }
+  return "the " + Format + " decoder could not be started (" + std::strerror(errno) + ")";
 }
 
 }  // namespace zz

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zz {
 
@@ -40,5 +41,10 @@ enum TIEIsolatedOutcome : uint8_t {
 // with it; it gets no core file. work must touch nothing but its own data and
 // shared buffers: no locks of the program, no stdio, no toolkit.
 TIEIsolatedOutcome IERunIsolated(unsigned seconds, const std::function<int()>& work, int* code = nullptr);
+
+// The user's words for a decode of Format's data ("JPEG XR") that ended with
+// Outcome in a child limited to Seconds; empty for ieioDone. Call it right
+// after IERunIsolated, while errno still tells why no child started.
+std::string IEIsolatedFailure(TIEIsolatedOutcome Outcome, const std::string& Format, unsigned Seconds);
 
 }  // namespace zz

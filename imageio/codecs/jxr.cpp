@@ -240,20 +240,9 @@ bool ReadHDP(const uint8_t* data, size_t size, TIEBitmap& out, TIOParams& params
   });
   uint32_t mark = 0;
   std::memcpy(&mark, shared.Data(), sizeof mark);
-  switch (outcome) {
-    case ieioDone:
-      if (mark == kDecoded) break;
-      [[fallthrough]];
-    case ieioFailed:
-      return IEFail(params, "the JPEG XR data is damaged");
-    case ieioCrashed:
-      return IEFail(params, "the JPEG XR data is damaged (the decoder stopped on it)");
-    case ieioTimedOut:
-      return IEFail(params, "the JPEG XR data is damaged (the decoder did not finish within " +
-                                std::to_string(seconds) + " seconds)");
-    case ieioNoProcess:
-      return IEFail(params, std::string("the JPEG XR decoder could not be started (") + std::strerror(errno) + ")");
-  }
+  // A child that returned without its mark did not decode the whole picture.
+  if (outcome != ieioDone || mark != kDecoded)
+    return IEFail(params, IEIsolatedFailure(outcome == ieioDone ? ieioFailed : outcome, "JPEG XR", seconds));
   TIEBitmap bmp;
   if (!IEAllocatePicture(bmp, w, h, ie24RGB, params)) return false;
   TIEBitmap* a = alpha ? bmp.AlphaChannel() : nullptr;
